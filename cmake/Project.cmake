@@ -1,0 +1,30 @@
+# Compiler settings shared by every target of the project.
+add_library(project_options INTERFACE)
+target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
+                       -Wno-unused-parameter)
+if(JUMPGAME_WERROR)
+  target_compile_options(project_options INTERFACE -Werror)
+endif()
+target_include_directories(project_options INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(project_options INTERFACE
+  JUMPGAME_VERSION="${PROJECT_VERSION}"
+  JUMPGAME_ASSET_DIR="${JUMPGAME_ASSET_DIR}"
+  JUMPGAME_SOURCE_ASSET_DIR="${CMAKE_SOURCE_DIR}/assets"
+  JUMPGAME_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+if(JUMPGAME_SANITIZE STREQUAL "address")
+  target_compile_options(project_options INTERFACE -fsanitize=address,undefined
+                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+elseif(JUMPGAME_SANITIZE STREQUAL "thread")
+  target_compile_options(project_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=thread)
+elseif(NOT JUMPGAME_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "JUMPGAME_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# Sources of a folder tree, picked up as files are added.
+function(jumpgame_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,77 @@
+// Intrusive reference counting for nodes, actions and other engine objects.
+// A new object starts with one reference. create() functions hand that reference to the
+// autorelease pool, which drops it at the end of the frame unless someone retained it
+// (adding a node to a parent or running an action retains it).
+#pragma once
+
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace eng {
+
+class Ref {
+public:
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    virtual ~Ref();
+
+    void retain();
+    void release();
+    Ref* autorelease();
+    unsigned getReferenceCount() const { return refCount_; }
+
+protected:
+    Ref() = default;
+
+private:
+    unsigned refCount_ = 1;
+};
+
+// Objects whose release is deferred to the end of the current frame.
+class AutoreleasePool {
+public:
+    static AutoreleasePool& instance();
+    void add(Ref* object);
+    // Releases every pooled object once; called by the director after each frame.
+    void drain();
+    bool contains(const Ref* object) const;
+
+private:
+    std::vector<Ref*> objects_;
+};
+
+// Two-phase construction: new T, T::init(args...), autorelease; null when init fails.
+template <class T, class... Args>
+T* createObject(Args&&... args) {
+    T* object = new (std::nothrow) T();
+    if (object && object->init(std::forward<Args>(args)...)) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
+
+// Owning handle: retains while it holds an object.
+template <class T>
+class RefPtr {
+public:
+    RefPtr() = default;
+    RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }
+    RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
+    RefPtr(RefPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    ~RefPtr() { if (p_) p_->release(); }
+    RefPtr& operator=(RefPtr o) noexcept { std::swap(p_, o.p_); return *this; }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    void reset() { RefPtr().swapWith(*this); }
+
+private:
+    void swapWith(RefPtr& o) { std::swap(p_, o.p_); }
+    T* p_ = nullptr;
+};
+
+}  // namespace eng

@@ -1,0 +1,96 @@
+// The director runs scenes and frames. One frame (stepFrame) is:
+//   queued input events → queued main-thread functions → scheduler (updates, timers,
+//   actions) → draw (when a renderer is set) → autorelease pool drain.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "engine/base/Types.h"
+
+namespace eng {
+
+class ActionManager;
+class EventDispatcher;
+class Renderer;
+class Scene;
+class Scheduler;
+enum class KeyCode;
+
+class Director {
+public:
+    static Director* getInstance();
+    // Drops every scene, timer, action and listener; for tests and process exit.
+    static void destroyInstance();
+
+    void runWithScene(Scene* scene);
+    // The swap happens at the start of the next frame.
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return runningScene_; }
+
+    void setDesignResolutionSize(float width, float height) { designSize_ = {width, height}; }
+    Size getWinSize() const { return designSize_; }
+    Size getVisibleSize() const { return designSize_; }
+    Vec2 getVisibleOrigin() const { return {}; }
+
+    void setAnimationInterval(float seconds) { animationInterval_ = seconds; }
+    float getAnimationInterval() const { return animationInterval_; }
+    // Background: the main loop stops calling stepFrame until startAnimation.
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+
+    // Asks the main loop to end after the current frame.
+    void end() { ending_ = true; }
+    bool isEnding() const { return ending_; }
+
+    void stepFrame(float dt);
+    unsigned getTotalFrames() const { return totalFrames_; }
+    // dt of the frame being run.
+    float getDeltaTime() const { return deltaTime_; }
+
+    // Thread-safe; the function runs on the main thread in the next frame.
+    void runOnMainThread(std::function<void()> fn);
+
+    // Input, queued from the platform (design coordinates) and dispatched in the next frame.
+    enum class TouchPhase { Began, Moved, Ended, Cancelled };
+    void queueTouch(TouchPhase phase, int id, const Vec2& designPosition);
+    void queueKey(KeyCode key, bool pressed);
+
+    Scheduler* getScheduler() const { return scheduler_; }
+    ActionManager* getActionManager() const { return actionManager_; }
+    EventDispatcher* getEventDispatcher() const { return eventDispatcher_; }
+
+    void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+    Renderer* getRenderer() const { return renderer_; }
+
+    // Draws the running scene into the renderer (used by stepFrame and by screen captures).
+    void drawScene();
+
+private:
+    Director();
+    ~Director();
+    void swapScenes();
+    void dispatchQueuedInput();
+    void runQueuedFunctions();
+
+    struct QueuedInput;
+    Scene* runningScene_ = nullptr;
+    Scene* nextScene_ = nullptr;
+    Size designSize_{1280.f, 720.f};
+    float animationInterval_ = 1.f / 60.f;
+    bool animating_ = true;
+    bool ending_ = false;
+    unsigned totalFrames_ = 0;
+    float deltaTime_ = 0.f;
+    Scheduler* scheduler_ = nullptr;
+    ActionManager* actionManager_ = nullptr;
+    EventDispatcher* eventDispatcher_ = nullptr;
+    Renderer* renderer_ = nullptr;
+    std::mutex queueMutex_;
+    std::vector<std::function<void()>> mainThreadQueue_;
+    std::vector<QueuedInput>* inputQueue_ = nullptr;
+};
+
+}  // namespace eng

@@ -1,0 +1,25 @@
+// Keys the game can see. ESCAPE doubles as the device back key.
+#pragma once
+
+namespace eng {
+
+enum class KeyCode {
+    NONE,
+    LEFT_ARROW,
+    RIGHT_ARROW,
+    UP_ARROW,
+    DOWN_ARROW,
+    SPACE,
+    ENTER,
+    ESCAPE,
+    BACK = ESCAPE,
+    A,
+    D,
+    W,
+    S,
+    P,
+    R,
+    F11,
+};
+
+}  // namespace eng

@@ -1,0 +1,46 @@
+// File access: search paths for read-only assets (the build's asset folder first) and the
+// writable directory for saves, settings and logs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+    static void destroyInstance();
+
+    void setSearchPaths(const std::vector<std::string>& paths);
+    void addSearchPath(const std::string& path, bool front = false);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+
+    // Absolute names are returned unchanged when the file exists. A name that is found in no
+    // search path gives an empty string and one log line.
+    std::string fullPathForFilename(const std::string& filename) const;
+    bool isFileExist(const std::string& filename) const;
+
+    // Empty (and one log line) when the file is missing or unreadable.
+    std::vector<uint8_t> getDataFromFile(const std::string& filename) const;
+    std::string getStringFromFile(const std::string& filename) const;
+
+    // Always ends with '/'. Created when set.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& dir);
+    // The XDG data directory of the game: $XDG_DATA_HOME/jumpgame or ~/.local/share/jumpgame.
+    static std::string defaultWritablePath();
+
+    // Writes through a temporary file and a rename, so readers see the old or the new
+    // contents, never a torn file. False (and one log line) on failure.
+    static bool writeFileAtomically(const std::string& path, const std::string& contents);
+    static bool createDirectories(const std::string& dir);
+
+private:
+    FileUtils();
+    std::vector<std::string> searchPaths_;
+    std::string writablePath_;
+};
+
+}  // namespace eng

@@ -1,0 +1,37 @@
+// Persistent key/value settings: integers and booleans by key, absent keys read as 0 / false.
+// Kept in "settings.ini" in the writable directory; every change rewrites the file atomically.
+// A damaged file is logged and read as empty; the next write replaces it. Thread-safe.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace eng {
+
+class SettingsStore {
+public:
+    static SettingsStore* getInstance();
+    // Forgets the loaded values (the next access reads the file again); for tests and for a
+    // change of the writable directory.
+    static void destroyInstance();
+
+    bool getBoolForKey(const std::string& key, bool defaultValue = false);
+    int getIntegerForKey(const std::string& key, int defaultValue = 0);
+    void setBoolForKey(const std::string& key, bool value);
+    void setIntegerForKey(const std::string& key, int value);
+    bool hasKey(const std::string& key);
+
+    std::string filePath() const;
+
+private:
+    SettingsStore() = default;
+    void loadLocked();
+    void saveLocked();
+
+    std::mutex mutex_;
+    bool loaded_ = false;
+    std::map<std::string, std::string> values_;
+};
+
+}  // namespace eng

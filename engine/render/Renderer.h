@@ -1,0 +1,57 @@
+// Backend-neutral drawing interface. Nodes submit geometry in world (design) coordinates
+// during visit(); the backend batches consecutive quads that share texture, program and
+// blend mode into one draw call. Custom commands run in submission order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/base/Types.h"
+
+namespace eng {
+
+class Texture2D;
+class GLProgram;
+
+struct Vertex {
+    float x = 0.f, y = 0.f;  // world position (design pixels)
+    float u = 0.f, v = 0.f;  // texture coordinates, v = 0 at the image's top row
+    Color4B color;
+};
+
+// Corners in the order bottom-left, bottom-right, top-left, top-right.
+struct QuadCommand {
+    const Texture2D* texture = nullptr;  // null draws the vertex colours only
+    GLProgram* program = nullptr;        // null uses the default textured-colour program
+    BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    Vertex vertices[4];
+};
+
+struct TrianglesCommand {
+    const Texture2D* texture = nullptr;
+    GLProgram* program = nullptr;
+    BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;  // three per triangle
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    virtual void beginFrame(const Color4F& clearColor) = 0;
+    virtual void endFrame() = 0;
+
+    virtual void drawQuad(const QuadCommand& quad) = 0;
+    virtual void drawTriangles(const TrianglesCommand& triangles) = 0;
+    // Flushes pending batches, then runs the function (which may issue backend calls).
+    virtual void addCustomCommand(std::function<void()> command) = 0;
+
+    // Draw calls issued in the last finished frame.
+    virtual unsigned getDrawCalls() const = 0;
+    // True when the backend draws pixels (false headless).
+    virtual bool isDrawing() const = 0;
+};
+
+}  // namespace eng
