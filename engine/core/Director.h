@@ -13,6 +13,7 @@ namespace eng {
 
 class ActionManager;
 class EventDispatcher;
+class Node;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -68,6 +69,12 @@ public:
     // Draws the running scene into the renderer (used by stepFrame and by screen captures).
     void drawScene();
 
+    // A node kept above every scene (toasts, dialogs of the host): entered while set, updated
+    // with the scheduler, drawn after the running scene, and its scene-graph listeners are asked
+    // before the scene's. Retained; null removes it.
+    void setOverlayNode(Node* node);
+    Node* getOverlayNode() const { return overlayNode_; }
+
 private:
     Director();
     ~Director();
@@ -78,6 +85,7 @@ private:
     struct QueuedInput;
     Scene* runningScene_ = nullptr;
     Scene* nextScene_ = nullptr;
+    Node* overlayNode_ = nullptr;
     Size designSize_{1280.f, 720.f};
     float animationInterval_ = 1.f / 60.f;
     bool animating_ = true;
