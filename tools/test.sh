@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the game and runs every test (unit, level replays and, under a virtual X display,
+# the rendering tests). Usage: tools/test.sh [extra ctest arguments]
+# Environment: BUILD_DIR (default build), JUMPGAME_WERROR (ON in CI), JOBS.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+jobs=${JOBS:-$(nproc)}
+"$root/tools/install-deps.sh"
+cmake -S "$root" -B "$build" -DJUMPGAME_WERROR="${JUMPGAME_WERROR:-OFF}"
+cmake --build "$build" -j "$jobs"
+cd "$build"
+run_ctest=(ctest --output-on-failure --no-tests=error -j "$jobs" "$@")
+if [ -n "${DISPLAY:-}" ]; then
+  "${run_ctest[@]}"
+else
+  # The render tests need an X server with GL; Mesa draws in software.
+  xvfb-run -a -s "-screen 0 1280x720x24" "${run_ctest[@]}"
+fi
