@@ -28,6 +28,25 @@ struct QuadCommand {
     Vertex vertices[4];
 };
 
+// Lines, points and fans, drawn at once (not batched) with the program's current uniforms.
+enum class PrimitiveType { Points, Lines, LineStrip, LineLoop, Triangles, TriangleStrip, TriangleFan };
+
+struct PrimitivesCommand {
+    PrimitiveType type = PrimitiveType::Triangles;
+    const Texture2D* texture = nullptr;
+    GLProgram* program = nullptr;  // null uses the default colour program
+    BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    std::vector<Vertex> vertices;
+    float lineWidth = 1.f;
+};
+
+// An offscreen framebuffer (RenderTexture). framebuffer 0 with a size means "no GPU storage".
+struct RenderTarget {
+    uint32_t framebuffer = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct TrianglesCommand {
     const Texture2D* texture = nullptr;
     GLProgram* program = nullptr;
@@ -47,6 +66,23 @@ public:
     virtual void drawTriangles(const TrianglesCommand& triangles) = 0;
     // Flushes pending batches, then runs the function (which may issue backend calls).
     virtual void addCustomCommand(std::function<void()> command) = 0;
+
+    // Flushes pending batches and draws the primitives now. Headless backends ignore it.
+    virtual void drawPrimitives(const PrimitivesCommand&) {}
+
+    // Stencil clipping (ClippingNode), nestable. Between beginClip and beginClipContent the
+    // draws only mark the stencil (fragments with alpha <= alphaThreshold are left out when
+    // the threshold is below 1); then, until endClip, draws show only inside the mark (outside
+    // it when inverted). beginClip returns false when no stencil level is left; the caller
+    // then draws its content unclipped and must not call the other two.
+    virtual bool beginClip(bool inverted, float alphaThreshold) { return true; }
+    virtual void beginClipContent() {}
+    virtual void endClip() {}
+
+    // Offscreen drawing (RenderTexture). While a target is pushed, draws go into it with
+    // design coordinates (0, 0)-(width, height) mapped onto it; clear is optional.
+    virtual void pushRenderTarget(const RenderTarget& target, const Color4F* clear) {}
+    virtual void popRenderTarget() {}
 
     // Draw calls issued in the last finished frame.
     virtual unsigned getDrawCalls() const = 0;

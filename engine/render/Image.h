@@ -1,0 +1,45 @@
+// Decoded RGBA8 pictures. A plain value (not reference counted) so worker threads can decode
+// without touching the autorelease pool. Rows run from the top of the picture down.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height, std::vector<uint8_t> rgba);
+
+    // PNG or JPEG through the file search path. Null and one log line when the file is
+    // missing, truncated or not a picture.
+    static std::unique_ptr<Image> fromFile(const std::string& filename);
+    // Reads an absolute or relative path directly, without the search path (worker threads).
+    static std::unique_ptr<Image> fromPath(const std::string& path);
+    // `name` only labels the log line.
+    static std::unique_ptr<Image> fromData(const uint8_t* data, size_t size, const std::string& name);
+
+    int getWidth() const { return width_; }
+    int getHeight() const { return height_; }
+    bool empty() const { return width_ <= 0 || height_ <= 0; }
+    const uint8_t* getData() const { return pixels_.data(); }
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    std::vector<uint8_t>& pixels() { return pixels_; }
+    // Pixel at (x, y), y from the top row; transparent black outside.
+    uint32_t pixelAt(int x, int y) const;  // 0xRRGGBBAA
+
+    // Writes a PNG file. False and one log line on failure.
+    bool saveToFile(const std::string& path) const;
+
+    void flipVertically();
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint8_t> pixels_;
+};
+
+}  // namespace eng

@@ -1,0 +1,66 @@
+// Offscreen drawing into a texture of width × height pixels: design coordinates (0, 0) to
+// (width, height) map onto it, so a render texture of the window's size captures the screen.
+//
+// The texture keeps the graphics library's row order: a plain sprite of getTexture() (or of a
+// frame made from it) shows the picture upside down; rotate it by 180° and flip it
+// horizontally, or use getSprite(), which is flipped to show it upright.
+//
+// Headless the texture has the right size and no pixels; saveToFile and newImage fail.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/base/Ref.h"
+#include "engine/core/Node.h"
+#include "engine/render/Renderer.h"
+
+namespace eng {
+
+class Image;
+class Sprite;
+class Texture2D;
+
+class RenderTexture : public Node {
+public:
+    // Null and one log line for a non-positive size or when the framebuffer cannot be made.
+    static RenderTexture* create(int width, int height);
+    bool initWithWidthAndHeight(int width, int height);
+    ~RenderTexture() override;
+
+    // Between begin and end the director's renderer draws into the texture (contents kept).
+    void begin();
+    void beginWithClear(float r, float g, float b, float a);
+    void end();
+    void clear(float r, float g, float b, float a);
+
+    // Draws a node (with its own transform from the world origin) into the texture; call
+    // between begin and end.
+    void visitNode(Node* node);
+    // begin with a transparent clear, the running scene, end.
+    void captureRunningScene();
+
+    Texture2D* getTexture() const { return texture_.get(); }
+    // Drawn by this node; shows the contents upright.
+    Sprite* getSprite() const { return sprite_.get(); }
+
+    // Reads the pixels back (rows from the top of the picture); null headless.
+    std::unique_ptr<Image> newImage() const;
+    // PNG; a relative name goes into the writable directory. False and one log line on failure.
+    bool saveToFile(const std::string& fileName) const;
+
+    int getPixelsWide() const { return target_.width; }
+    int getPixelsHigh() const { return target_.height; }
+
+    void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
+
+    RenderTexture();
+
+private:
+    RefPtr<Texture2D> texture_;
+    RefPtr<Sprite> sprite_;
+    RenderTarget target_;
+    Renderer* activeRenderer_ = nullptr;
+};
+
+}  // namespace eng

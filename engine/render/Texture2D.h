@@ -1,0 +1,47 @@
+// A picture on the GPU. Headless (no graphics device) a texture keeps only its size, which
+// is what layouts and hit rectangles need. Texture coordinates: v = 0 is the picture's top row
+// (for render-target textures: the bottom row of what was drawn, see RenderTexture).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+
+namespace eng {
+
+class Image;
+
+class Texture2D : public Ref {
+public:
+    static Texture2D* createWithImage(const Image& image);
+    // GPU storage of the given size without pixels (render targets); size only headless.
+    static Texture2D* createEmpty(int width, int height);
+    ~Texture2D() override;
+
+    bool initWithImage(const Image& image);
+    bool initWithData(const uint8_t* rgba, int width, int height);
+    bool initEmpty(int width, int height);
+
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    // Design pixels; one texel per design pixel.
+    Size getContentSize() const { return {float(width_), float(height_)}; }
+
+    // The backend's texture id; 0 headless.
+    uint32_t getName() const { return name_; }
+
+    // Linear filtering is the default; alias (nearest) suits pixel-exact character maps.
+    void setAntiAliasTexParameters();
+    void setAliasTexParameters();
+
+    Texture2D() = default;
+
+private:
+    bool upload(const uint8_t* rgba, int width, int height);
+    int width_ = 0;
+    int height_ = 0;
+    uint32_t name_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,67 @@
+// The OpenGL ES 2.0 drawing backend. Needs a current GL ES 2 context (made by the SDL
+// platform or a test fixture) for its whole life; installs itself as the graphics device.
+// Quads and triangle lists that share texture, program and blend function are collected in
+// one vertex array and drawn with one call; anything else (a different key, a custom command,
+// primitives, clipping, a render-target change, the end of the frame) flushes first.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Renderer.h"
+
+namespace eng {
+
+class GLES2Renderer final : public Renderer, public GraphicsDevice {
+public:
+    GLES2Renderer();
+    ~GLES2Renderer() override;
+    // Compiles the built-in programs. False and one log line without a usable context.
+    bool init();
+
+    // The design area (mapped onto the whole window) and the window's framebuffer in pixels.
+    void setDesignSize(const Size& size);
+    void setWindowPixelSize(int width, int height);
+    int getWindowPixelWidth() const;
+    int getWindowPixelHeight() const;
+
+    // --- Renderer ---
+    void beginFrame(const Color4F& clearColor) override;
+    void endFrame() override;
+    void drawQuad(const QuadCommand& quad) override;
+    void drawTriangles(const TrianglesCommand& triangles) override;
+    void addCustomCommand(std::function<void()> command) override;
+    void drawPrimitives(const PrimitivesCommand& primitives) override;
+    bool beginClip(bool inverted, float alphaThreshold) override;
+    void beginClipContent() override;
+    void endClip() override;
+    void pushRenderTarget(const RenderTarget& target, const Color4F* clear) override;
+    void popRenderTarget() override;
+    unsigned getDrawCalls() const override;
+    bool isDrawing() const override { return true; }
+    // Vertices sent in the last finished frame.
+    unsigned getVerticesDrawn() const;
+    // Pushes what is batched to the GPU (before reading pixels, for instance).
+    void flush();
+
+    // --- GraphicsDevice ---
+    uint32_t createTexture(int width, int height, const uint8_t* rgba, bool linearFilter) override;
+    void setTextureFilter(uint32_t texture, bool linearFilter) override;
+    void deleteTexture(uint32_t texture) override;
+    uint32_t createProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                           const std::vector<std::pair<std::string, int>>& attributes) override;
+    int getUniformLocation(uint32_t program, const std::string& name) override;
+    void deleteProgram(uint32_t program) override;
+    uint32_t createFramebuffer(uint32_t texture, int width, int height) override;
+    void deleteFramebuffer(uint32_t framebuffer) override;
+    bool readPixels(uint32_t framebuffer, int x, int y, int width, int height,
+                    std::vector<uint8_t>& rgba) override;
+    uint32_t getError() override;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace eng
