@@ -1,0 +1,242 @@
+#include "engine/audio/sdl/SdlAudioEngine.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "engine/audio/null/NullAudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
+
+namespace eng {
+
+namespace {
+constexpr int kChannels = 32;
+
+// A resampled copy of an effect; the mixer chunk points into `samples`.
+struct PitchedChunk {
+    std::vector<int16_t> samples;
+    Mix_Chunk chunk{};
+};
+}  // namespace
+
+struct SdlAudioEngine::Impl {
+    mutable std::mutex mutex;  // guards chunks: preloads arrive from worker threads
+    std::map<std::string, Mix_Chunk*> chunks;
+    std::map<std::string, std::unique_ptr<PitchedChunk>> pitched;  // main thread only
+    std::vector<int> channelIds = std::vector<int>(kChannels, 0);
+    int nextId = 1;
+    Mix_Music* music = nullptr;
+    int frequency = 0;
+    Uint16 format = 0;
+    int outputChannels = 0;
+
+    Mix_Chunk* findChunk(const std::string& filename) {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = chunks.find(filename);
+        return it == chunks.end() ? nullptr : it->second;
+    }
+
+    Mix_Chunk* pitchedChunk(const std::string& filename, Mix_Chunk* source, float pitch) {
+        // Only 16-bit output is resampled; other device formats play at the recorded pitch.
+        if (format != AUDIO_S16SYS || outputChannels <= 0 || pitch <= 0.f) return source;
+        int hundredths = static_cast<int>(std::lround(pitch * 100.f));
+        if (hundredths == 100 || hundredths <= 0) return source;
+        std::string key = filename + "@" + std::to_string(hundredths);
+        auto it = pitched.find(key);
+        if (it != pitched.end()) return &it->second->chunk;
+
+        const double step = hundredths / 100.0;
+        const size_t frames = source->alen / (sizeof(int16_t) * outputChannels);
+        const auto* in = reinterpret_cast<const int16_t*>(source->abuf);
+        const size_t outFrames = static_cast<size_t>(frames / step);
+        auto out = std::make_unique<PitchedChunk>();
+        out->samples.resize(outFrames * outputChannels);
+        for (size_t f = 0; f < outFrames; ++f) {
+            double pos = f * step;
+            size_t i0 = static_cast<size_t>(pos);
+            size_t i1 = std::min(i0 + 1, frames - 1);
+            double t = pos - i0;
+            for (int c = 0; c < outputChannels; ++c) {
+                double a = in[i0 * outputChannels + c], b = in[i1 * outputChannels + c];
+                out->samples[f * outputChannels + c] = static_cast<int16_t>(a + (b - a) * t);
+            }
+        }
+        out->chunk.allocated = 0;
+        out->chunk.abuf = reinterpret_cast<Uint8*>(out->samples.data());
+        out->chunk.alen = static_cast<Uint32>(out->samples.size() * sizeof(int16_t));
+        out->chunk.volume = MIX_MAX_VOLUME;
+        Mix_Chunk* result = &out->chunk;
+        pitched[key] = std::move(out);
+        return result;
+    }
+
+    void dropPitched(const std::string& filename) {
+        const std::string prefix = filename + "@";
+        for (auto it = pitched.begin(); it != pitched.end();) {
+            if (it->first.compare(0, prefix.size(), prefix) == 0) {
+                haltChunk(&it->second->chunk);
+                it = pitched.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static void haltChunk(Mix_Chunk* chunk) {
+        for (int ch = 0; ch < kChannels; ++ch)
+            if (Mix_Playing(ch) && Mix_GetChunk(ch) == chunk) Mix_HaltChannel(ch);
+    }
+};
+
+SdlAudioEngine::SdlAudioEngine() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<AudioEngine> SdlAudioEngine::create() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log("Audio: no sound device (%s); sounds are off", SDL_GetError());
+        return std::make_unique<NullAudioEngine>();
+    }
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log("Audio: no sound device (%s); sounds are off", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return std::make_unique<NullAudioEngine>();
+    }
+    std::unique_ptr<SdlAudioEngine> engine(new SdlAudioEngine());
+    Mix_QuerySpec(&engine->impl_->frequency, &engine->impl_->format, &engine->impl_->outputChannels);
+    Mix_AllocateChannels(kChannels);
+    return engine;
+}
+
+SdlAudioEngine::~SdlAudioEngine() {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (impl_->music) Mix_FreeMusic(impl_->music);
+    impl_->pitched.clear();
+    for (auto& entry : impl_->chunks) Mix_FreeChunk(entry.second);
+    impl_->chunks.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudioEngine::preloadEffect(const std::string& filename) {
+    if (impl_->findChunk(filename)) return true;
+    FileUtils* files = FileUtils::getInstance();
+    if (filename.empty() || !files->isFileExist(filename)) {
+        log("Audio: cannot find sound effect \"%s\"", filename.c_str());
+        return false;
+    }
+    // Decoding takes a while; do it outside the lock so preloads run side by side.
+    Mix_Chunk* chunk = Mix_LoadWAV(files->fullPathForFilename(filename).c_str());
+    if (!chunk) {
+        log("Audio: cannot decode sound effect \"%s\" (%s)", filename.c_str(), Mix_GetError());
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto inserted = impl_->chunks.emplace(filename, chunk);
+    if (!inserted.second) Mix_FreeChunk(chunk);  // another thread was quicker
+    return true;
+}
+
+void SdlAudioEngine::unloadEffect(const std::string& filename) {
+    impl_->dropPitched(filename);
+    Mix_Chunk* chunk = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        auto it = impl_->chunks.find(filename);
+        if (it == impl_->chunks.end()) return;
+        chunk = it->second;
+        impl_->chunks.erase(it);
+    }
+    Mix_FreeChunk(chunk);  // halts the channels still playing it
+}
+
+int SdlAudioEngine::playEffect(const std::string& filename, float pitch, float pan, float gain) {
+    Mix_Chunk* chunk = impl_->findChunk(filename);
+    if (!chunk) {
+        if (!preloadEffect(filename)) return 0;
+        chunk = impl_->findChunk(filename);
+        if (!chunk) return 0;
+    }
+    chunk = impl_->pitchedChunk(filename, chunk, pitch);
+    int channel = Mix_GroupAvailable(-1);
+    if (channel < 0) return 0;  // every channel busy: drop the effect, as phones do
+    pan = std::clamp(pan, -1.f, 1.f);
+    gain = std::clamp(gain, 0.f, 1.f);
+    Mix_Volume(channel, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
+    Mix_SetPanning(channel, static_cast<Uint8>(std::lround(255.f * std::min(1.f, 1.f - pan))),
+                   static_cast<Uint8>(std::lround(255.f * std::min(1.f, 1.f + pan))));
+    if (Mix_PlayChannel(channel, chunk, 0) < 0) {
+        log("Audio: cannot play \"%s\" (%s)", filename.c_str(), Mix_GetError());
+        return 0;
+    }
+    int id = impl_->nextId++;
+    impl_->channelIds[channel] = id;
+    return id;
+}
+
+bool SdlAudioEngine::isEffectPlaying(int id) const {
+    if (id <= 0) return false;
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (impl_->channelIds[ch] == id) return Mix_Playing(ch) != 0;
+    return false;
+}
+
+void SdlAudioEngine::stopEffect(int id) {
+    if (id <= 0) return;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (impl_->channelIds[ch] == id) {
+            if (Mix_Playing(ch)) Mix_HaltChannel(ch);
+            impl_->channelIds[ch] = 0;
+        }
+    }
+}
+
+void SdlAudioEngine::stopAllEffects() {
+    Mix_HaltChannel(-1);
+    std::fill(impl_->channelIds.begin(), impl_->channelIds.end(), 0);
+}
+
+void SdlAudioEngine::playBackgroundMusic(const std::string& filename, bool loop) {
+    stopBackgroundMusic();
+    FileUtils* files = FileUtils::getInstance();
+    if (filename.empty() || !files->isFileExist(filename)) {
+        log("Audio: cannot find music \"%s\"", filename.c_str());
+        return;
+    }
+    impl_->music = Mix_LoadMUS(files->fullPathForFilename(filename).c_str());
+    if (!impl_->music) {
+        log("Audio: cannot open music \"%s\" (%s)", filename.c_str(), Mix_GetError());
+        return;
+    }
+    if (Mix_PlayMusic(impl_->music, loop ? -1 : 1) != 0)
+        log("Audio: cannot play music \"%s\" (%s)", filename.c_str(), Mix_GetError());
+}
+
+void SdlAudioEngine::stopBackgroundMusic() {
+    if (!impl_->music) return;
+    Mix_HaltMusic();
+    Mix_FreeMusic(impl_->music);
+    impl_->music = nullptr;
+}
+
+bool SdlAudioEngine::isMusicPlaying() const { return impl_->music && Mix_PlayingMusic() != 0; }
+
+void SdlAudioEngine::pauseAll() {
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+}
+
+void SdlAudioEngine::resumeAll() {
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+}
+
+}  // namespace eng

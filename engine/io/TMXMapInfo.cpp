@@ -1,0 +1,347 @@
+#include "engine/io/TMXMapInfo.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <pugixml.hpp>
+
+#include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
+
+namespace eng {
+
+Rect TMXTilesetInfo::rectForGid(uint32_t gid) const {
+    uint32_t id = (gid & ~TMX_FLIPPED_MASK) - firstGid;
+    int cols = columns > 0 ? columns : 1;
+    int col = static_cast<int>(id % static_cast<uint32_t>(cols));
+    int row = static_cast<int>(id / static_cast<uint32_t>(cols));
+    return {margin + col * (tileSize.width + spacing), margin + row * (tileSize.height + spacing), tileSize.width,
+            tileSize.height};
+}
+
+ValueMap TMXObjectGroup::getObject(const std::string& objectName) const {
+    for (const ValueMap& object : objects_)
+        if (valueForKey(object, "name").asString() == objectName) return object;
+    return {};
+}
+
+const TMXLayerInfo* TMXMapInfo::getLayer(const std::string& name) const {
+    for (const TMXLayerInfo& layer : layers_)
+        if (layer.name == name) return &layer;
+    return nullptr;
+}
+
+const TMXObjectGroup* TMXMapInfo::getObjectGroup(const std::string& name) const {
+    for (const TMXObjectGroup& group : objectGroups_)
+        if (group.getGroupName() == name) return &group;
+    return nullptr;
+}
+
+const TMXTilesetInfo* TMXMapInfo::tilesetForGid(uint32_t gid) const {
+    gid &= ~TMX_FLIPPED_MASK;
+    if (gid == 0) return nullptr;
+    const TMXTilesetInfo* best = nullptr;
+    for (const TMXTilesetInfo& ts : tilesets_)
+        if (ts.firstGid <= gid && (!best || ts.firstGid > best->firstGid)) best = &ts;
+    return best;
+}
+
+namespace {
+
+// Joins a file name found inside a document to the document's folder.
+std::string resolveRelative(const std::string& baseDir, const std::string& name) {
+    if (name.empty() || name[0] == '/' || baseDir.empty()) return name;
+    return (std::filesystem::path(baseDir) / name).lexically_normal().string();
+}
+
+std::string dirOf(const std::string& path) {
+    std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool decodeBase64(const char* text, std::vector<uint8_t>& out) {
+    auto sextet = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    uint32_t acc = 0;
+    int bits = 0;
+    bool ended = false;
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        if (c == '=') {
+            ended = true;
+            continue;
+        }
+        int v = sextet(c);
+        if (v < 0 || ended) return false;
+        acc = (acc << 6) | static_cast<uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<uint8_t>((acc >> bits) & 0xff));
+        }
+    }
+    return true;
+}
+
+// zlib or gzip stream (told apart by its header) into exactly `expected` bytes.
+bool inflateData(const std::vector<uint8_t>& in, size_t expected, std::vector<uint8_t>& out) {
+    out.assign(expected, 0);
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 32) != Z_OK) return false;
+    zs.next_in = const_cast<Bytef*>(in.data());
+    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    int rc = inflate(&zs, Z_FINISH);
+    size_t produced = zs.total_out;
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END && produced == expected;
+}
+
+ValueMap readProperties(const pugi::xml_node& owner) {
+    ValueMap props;
+    for (pugi::xml_node p : owner.child("properties").children("property")) {
+        // Multi-line text properties keep their value in the element's text.
+        pugi::xml_attribute value = p.attribute("value");
+        props[p.attribute("name").as_string()] = Value(std::string(value ? value.as_string() : p.text().get()));
+    }
+    return props;
+}
+
+ValueVector readPoints(const char* text) {
+    ValueVector points;
+    const char* p = text;
+    while (*p) {
+        char* end = nullptr;
+        double x = std::strtod(p, &end);
+        if (end == p) break;
+        p = end;
+        if (*p == ',') ++p;
+        double y = std::strtod(p, &end);
+        if (end == p) break;
+        p = end;
+        ValueMap point;
+        point["x"] = Value(static_cast<int>(x));
+        point["y"] = Value(static_cast<int>(y));
+        points.emplace_back(std::move(point));
+        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
+    }
+    return points;
+}
+
+}  // namespace
+
+struct TMXParser {
+    TMXMapInfo& map;
+    std::string sourceName;
+
+    bool fail(const char* what, const std::string& detail = {}) {
+        if (detail.empty())
+            log("TMX: %s: %s", sourceName.c_str(), what);
+        else
+            log("TMX: %s: %s %s", sourceName.c_str(), what, detail.c_str());
+        return false;
+    }
+
+    bool readTilesetBody(const pugi::xml_node& ts, const std::string& baseDir, TMXTilesetInfo& info) {
+        info.name = ts.attribute("name").as_string();
+        info.tileSize = {ts.attribute("tilewidth").as_float(), ts.attribute("tileheight").as_float()};
+        info.spacing = ts.attribute("spacing").as_int();
+        info.margin = ts.attribute("margin").as_int();
+        info.columns = ts.attribute("columns").as_int();
+        info.tileCount = ts.attribute("tilecount").as_int();
+        if (pugi::xml_node off = ts.child("tileoffset"))
+            info.tileOffset = {off.attribute("x").as_float(), off.attribute("y").as_float()};
+        if (pugi::xml_node image = ts.child("image")) {
+            info.imageSource = resolveRelative(baseDir, image.attribute("source").as_string());
+            info.imageSize = {image.attribute("width").as_float(), image.attribute("height").as_float()};
+            if (info.columns <= 0 && info.imageSize.width > 0 && info.tileSize.width > 0)
+                info.columns = static_cast<int>((info.imageSize.width - 2 * info.margin + info.spacing) /
+                                                (info.tileSize.width + info.spacing));
+        }
+        return true;
+    }
+
+    bool readTileset(const pugi::xml_node& node, const std::string& baseDir) {
+        TMXTilesetInfo info;
+        info.firstGid = node.attribute("firstgid").as_uint(1);
+        if (pugi::xml_attribute source = node.attribute("source")) {
+            std::string tsxPath = resolveRelative(baseDir, source.as_string());
+            FileUtils* files = FileUtils::getInstance();
+            if (!files->isFileExist(tsxPath)) return fail("cannot find tileset", tsxPath);
+            std::string xml = files->getStringFromFile(tsxPath);
+            pugi::xml_document doc;
+            pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
+            if (!result) return fail("tileset is not well-formed XML:", tsxPath + " (" + result.description() + ")");
+            pugi::xml_node ts = doc.child("tileset");
+            if (!ts) return fail("tileset file has no <tileset>:", tsxPath);
+            readTilesetBody(ts, dirOf(tsxPath), info);
+        } else {
+            readTilesetBody(node, baseDir, info);
+        }
+        map.tilesets_.push_back(std::move(info));
+        return true;
+    }
+
+    bool readLayer(const pugi::xml_node& node) {
+        TMXLayerInfo layer;
+        layer.name = node.attribute("name").as_string();
+        layer.width = node.attribute("width").as_int(map.mapWidth_);
+        layer.height = node.attribute("height").as_int(map.mapHeight_);
+        layer.visible = node.attribute("visible").as_int(1) != 0;
+        layer.opacity = node.attribute("opacity").as_float(1.f);
+        layer.offset = {node.attribute("offsetx").as_float(), node.attribute("offsety").as_float()};
+        layer.properties = readProperties(node);
+        if (layer.width <= 0 || layer.height <= 0 || int64_t(layer.width) * layer.height > 16'000'000)
+            return fail("layer has a bad size:", layer.name);
+        const size_t count = static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height);
+
+        pugi::xml_node data = node.child("data");
+        if (!data) return fail("layer has no <data>:", layer.name);
+        if (data.child("chunk")) return fail("infinite maps are not supported; layer", layer.name);
+        std::string encoding = data.attribute("encoding").as_string();
+        std::string compression = data.attribute("compression").as_string();
+
+        if (encoding == "csv") {
+            if (!compression.empty()) return fail("csv data cannot be compressed; layer", layer.name);
+            const char* p = data.text().get();
+            while (*p) {
+                while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == ',') ++p;
+                if (!*p) break;
+                char* end = nullptr;
+                unsigned long gid = std::strtoul(p, &end, 10);
+                if (end == p) return fail("bad csv tile data in layer", layer.name);
+                layer.gids.push_back(static_cast<uint32_t>(gid));
+                p = end;
+            }
+        } else if (encoding == "base64") {
+            std::vector<uint8_t> bytes;
+            if (!decodeBase64(data.text().get(), bytes)) return fail("bad base64 tile data in layer", layer.name);
+            if (compression == "zlib" || compression == "gzip") {
+                std::vector<uint8_t> raw;
+                if (!inflateData(bytes, count * 4, raw))
+                    return fail("cannot inflate the tile data of layer", layer.name);
+                bytes.swap(raw);
+            } else if (!compression.empty()) {
+                return fail(("unknown compression \"" + compression + "\" in layer").c_str(), layer.name);
+            }
+            if (bytes.size() != count * 4) return fail("tile data has the wrong length in layer", layer.name);
+            layer.gids.resize(count);
+            for (size_t i = 0; i < count; ++i)  // little-endian 32-bit gids
+                layer.gids[i] = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 |
+                                uint32_t(bytes[4 * i + 2]) << 16 | uint32_t(bytes[4 * i + 3]) << 24;
+        } else if (encoding.empty()) {
+            for (pugi::xml_node tile : data.children("tile")) layer.gids.push_back(tile.attribute("gid").as_uint());
+        } else {
+            return fail(("unknown encoding \"" + encoding + "\" in layer").c_str(), layer.name);
+        }
+        if (layer.gids.size() != count) return fail("tile data has the wrong length in layer", layer.name);
+        map.layers_.push_back(std::move(layer));
+        return true;
+    }
+
+    void readObjectGroup(const pugi::xml_node& node) {
+        TMXObjectGroup group;
+        group.name_ = node.attribute("name").as_string();
+        group.properties_ = readProperties(node);
+        const int mapHeightPx = static_cast<int>(map.getMapSizeInPixels().height);
+        for (pugi::xml_node obj : node.children("object")) {
+            ValueMap object = readProperties(obj);
+            // Whole pixels: fractions are dropped before the flip, as the level files expect.
+            const int x = static_cast<int>(obj.attribute("x").as_double());
+            const int y = static_cast<int>(obj.attribute("y").as_double());
+            const int w = static_cast<int>(obj.attribute("width").as_double());
+            const int h = static_cast<int>(obj.attribute("height").as_double());
+            auto setDefault = [&object](const char* key, Value v) {
+                if (object.find(key) == object.end()) object[key] = std::move(v);
+            };
+            setDefault("name", Value(std::string(obj.attribute("name").as_string())));
+            // Newer Tiled versions write the type as "class".
+            pugi::xml_attribute type = obj.attribute("type");
+            if (!type) type = obj.attribute("class");
+            setDefault("type", Value(std::string(type.as_string())));
+            setDefault("x", Value(x));
+            setDefault("y", Value(mapHeightPx - y - h));
+            setDefault("width", Value(w));
+            setDefault("height", Value(h));
+            if (pugi::xml_node line = obj.child("polyline"))
+                setDefault("polylinePoints", Value(readPoints(line.attribute("points").as_string())));
+            if (pugi::xml_node poly = obj.child("polygon"))
+                setDefault("polygonPoints", Value(readPoints(poly.attribute("points").as_string())));
+            group.objects_.push_back(std::move(object));
+        }
+        map.objectGroups_.push_back(std::move(group));
+    }
+
+    bool readMap(const pugi::xml_node& root, const std::string& baseDir) {
+        std::string orientation = root.attribute("orientation").as_string("orthogonal");
+        if (orientation != "orthogonal") return fail("only orthogonal maps are supported, not", orientation);
+        if (root.attribute("infinite").as_int() != 0) return fail("infinite maps are not supported");
+        map.mapWidth_ = root.attribute("width").as_int();
+        map.mapHeight_ = root.attribute("height").as_int();
+        map.tileSize_ = {root.attribute("tilewidth").as_float(), root.attribute("tileheight").as_float()};
+        if (map.mapWidth_ <= 0 || map.mapHeight_ <= 0 || map.tileSize_.width <= 0 || map.tileSize_.height <= 0)
+            return fail("map has no size");
+        map.properties_ = readProperties(root);
+        for (pugi::xml_node child : root.children()) {
+            const char* name = child.name();
+            if (std::strcmp(name, "tileset") == 0) {
+                if (!readTileset(child, baseDir)) return false;
+            } else if (std::strcmp(name, "layer") == 0) {
+                if (!readLayer(child)) return false;
+            } else if (std::strcmp(name, "objectgroup") == 0) {
+                readObjectGroup(child);
+            }
+        }
+        return true;
+    }
+};
+
+std::unique_ptr<TMXMapInfo> TMXMapInfo::parseString(const std::string& xml, const std::string& baseDir,
+                                                    const std::string& sourceName) {
+    auto info = std::make_unique<TMXMapInfo>();
+    info->filename_ = sourceName;
+    TMXParser parser{*info, sourceName};
+    pugi::xml_document doc;
+    pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
+    if (!result) {
+        parser.fail("not well-formed XML:", std::string(result.description()) + " at offset " +
+                                                 std::to_string(result.offset));
+        return nullptr;
+    }
+    pugi::xml_node root = doc.child("map");
+    if (!root) {
+        parser.fail("no <map> root element");
+        return nullptr;
+    }
+    if (!parser.readMap(root, baseDir)) return nullptr;
+    return info;
+}
+
+std::unique_ptr<TMXMapInfo> TMXMapInfo::parse(const std::string& filename) {
+    FileUtils* files = FileUtils::getInstance();
+    if (!files->isFileExist(filename)) {
+        log("TMX: cannot find %s", filename.c_str());
+        return nullptr;
+    }
+    std::string xml = files->getStringFromFile(filename);
+    if (xml.empty()) {
+        log("TMX: %s is empty or unreadable", filename.c_str());
+        return nullptr;
+    }
+    // Tilesets and images are named relative to the map; keep them relative to the name we
+    // were given so they resolve through the same search paths.
+    return parseString(xml, dirOf(filename), filename);
+}
+
+}  // namespace eng
