@@ -101,6 +101,9 @@ public:
     const std::vector<TMXObjectGroup>& getObjectGroups() const { return objectGroups_; }
     // Null when the map has no group of this name.
     const TMXObjectGroup* getObjectGroup(const std::string& name) const;
+    TMXObjectGroup* getObjectGroup(const std::string& name) {
+        return const_cast<TMXObjectGroup*>(static_cast<const TMXMapInfo*>(this)->getObjectGroup(name));
+    }
     const ValueMap& getProperties() const { return properties_; }
 
     // The tileset a gid belongs to (the one with the greatest firstGid not above it), or null.
