@@ -27,9 +27,14 @@ public:
     int getTag() const { return tag_; }
 
 protected:
+    // True when the action was stopped or restarted since `run` was read from runId_; lets
+    // composite actions notice that a child's callback stopped them.
+    bool interrupted(unsigned run) const { return runId_ != run || target_ == nullptr; }
+
     Node* target_ = nullptr;
     Node* originalTarget_ = nullptr;
     int tag_ = -1;
+    unsigned runId_ = 0;  // bumped by every start and stop
 };
 
 class FiniteTimeAction : public Action {
@@ -50,7 +55,7 @@ public:
     bool isDone() const override;
     float getElapsed() const { return elapsed_; }
     // Time beyond the duration consumed by the last step (for sequences).
-    float getOverrun() const;
+    virtual float getOverrun() const;
     ActionInterval* clone() const override = 0;
 
 protected:

@@ -2,6 +2,7 @@
 // with PRIORITY_SYSTEM; a node can be given an action manager of its own (see Node).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -27,11 +28,17 @@ public:
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
 
+    bool isTargetPaused(const Node* target) const;
+    // Moves the target's actions (and paused state) to another action manager.
+    void moveTarget(Node* target, ActionManager* destination);
+
     void update(float dt);
 
 private:
     struct Entry;
-    std::vector<Entry> entries_;
+    std::shared_ptr<Entry> find(const Node* target) const;
+    void dropEntryIfEmpty(const std::shared_ptr<Entry>& entry);
+    std::vector<std::shared_ptr<Entry>> entries_;
     bool updating_ = false;
 };
 

@@ -18,6 +18,7 @@ public:
 
 protected:
     Vec2 delta_, start_, previous_;
+    Vec2 origin_;  // start_ as it was when the action started (start_ follows other movers)
 };
 
 class MoveTo : public MoveBy {
@@ -25,6 +26,7 @@ public:
     static MoveTo* create(float duration, const Vec2& position);
     MoveTo* clone() const override;
     void startWithTarget(Node* target) override;
+    void update(float t) override;
 
 protected:
     Vec2 end_;
@@ -40,6 +42,7 @@ public:
 
 protected:
     float startX_ = 1.f, startY_ = 1.f, endX_ = 1.f, endY_ = 1.f, deltaX_ = 0.f, deltaY_ = 0.f;
+    float toX_ = 1.f, toY_ = 1.f;  // the scale reached at the end of this run
 };
 
 // Multiplies the scale the target has when the action starts.
@@ -137,6 +140,7 @@ protected:
     std::vector<FiniteTimeAction*> actions_;
     size_t current_ = 0;
     bool started_ = false;
+    double currentStart_ = 0.0;  // time at which actions_[current_] begins
 };
 
 class Spawn : public ActionInterval {
@@ -154,6 +158,7 @@ public:
 
 protected:
     std::vector<FiniteTimeAction*> actions_;
+    std::vector<bool> finished_;
 };
 
 class Repeat : public ActionInterval {

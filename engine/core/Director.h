@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/Types.h"
+#include "engine/input/KeyCode.h"
 
 namespace eng {
 
@@ -17,18 +18,21 @@ class Node;
 class Renderer;
 class Scene;
 class Scheduler;
-enum class KeyCode;
 
 class Director {
 public:
     static Director* getInstance();
     // Drops every scene, timer, action and listener; for tests and process exit.
     static void destroyInstance();
+    // The director if one exists, without creating it (for destructors running at shutdown).
+    static Director* getInstanceIfExists();
 
     void runWithScene(Scene* scene);
     // The swap happens at the start of the next frame.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return runningScene_; }
+    // The scene waiting for the next frame's swap, or null.
+    Scene* getNextScene() const { return nextScene_; }
 
     void setDesignResolutionSize(float width, float height) { designSize_ = {width, height}; }
     Size getWinSize() const { return designSize_; }
@@ -82,7 +86,14 @@ private:
     void dispatchQueuedInput();
     void runQueuedFunctions();
 
-    struct QueuedInput;
+    struct QueuedInput {
+        bool isKey = false;
+        TouchPhase phase = TouchPhase::Began;
+        int id = 0;
+        Vec2 position;
+        KeyCode key{};
+        bool pressed = false;
+    };
     Scene* runningScene_ = nullptr;
     Scene* nextScene_ = nullptr;
     Node* overlayNode_ = nullptr;
@@ -98,7 +109,7 @@ private:
     Renderer* renderer_ = nullptr;
     std::mutex queueMutex_;
     std::vector<std::function<void()>> mainThreadQueue_;
-    std::vector<QueuedInput>* inputQueue_ = nullptr;
+    std::vector<QueuedInput> inputQueue_;
 };
 
 }  // namespace eng

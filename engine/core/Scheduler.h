@@ -55,6 +55,9 @@ public:
     void resumeTarget(void* target);
     bool isTargetPaused(const void* target) const;
 
+    // Moves the target's update and timers (and its paused state) to another scheduler.
+    void moveTarget(void* target, Scheduler* destination);
+
 private:
     struct Timer;
     struct Update;

@@ -20,6 +20,8 @@ public:
     Scene* getInScene() const { return inScene_; }
 
 private:
+    friend class Director;  // hands over the outgoing scene when the transition starts
+    void switchToInScene();
     void finish();
     float duration_ = 0.f;
     Scene* inScene_ = nullptr;

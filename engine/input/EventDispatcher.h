@@ -1,5 +1,6 @@
-// Routes touch and key events to listeners. Single-touch listeners come first (scene-graph
-// ones from the top node down, then fixed priorities from low to high), then all-at-once ones.
+// Routes touch and key events to listeners. Single-touch listeners come first, then all-at-once
+// ones. Within a kind: negative fixed priorities (low to high), then scene-graph listeners
+// (from the node drawn on top down), then positive fixed priorities (low to high).
 #pragma once
 
 #include <map>
@@ -37,6 +38,8 @@ public:
 
 private:
     bool isListenerActive(const EventListener* listener) const;
+    void keep(EventListener* listener);
+    void flushRemovals();
     std::vector<EventListener*> orderedListeners(EventListener::Type type) const;
     void dispatchTouchEvent(EventTouch* event);
 

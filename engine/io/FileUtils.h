@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,12 @@ public:
 
 private:
     FileUtils();
+    // Full path of an existing file or "", without logging.
+    std::string resolve(const std::string& filename) const;
     std::vector<std::string> searchPaths_;
-    std::string writablePath_;
+    // Workers (the save database, settings) ask for the writable path too.
+    mutable std::mutex writableMutex_;
+    mutable std::string writablePath_;
 };
 
 }  // namespace eng

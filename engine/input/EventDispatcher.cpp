@@ -1,0 +1,316 @@
+#include "engine/input/EventDispatcher.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+
+namespace eng {
+
+namespace {
+
+// Numbers the nodes that can receive input in drawing order (later drawn = higher). Invisible
+// subtrees get no number, so their listeners are skipped.
+void numberInDrawOrder(Node* node, std::unordered_map<const Node*, int>& order, int& next) {
+    if (!node->isVisible()) return;
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        numberInDrawOrder(children[i], order, next);
+    order[node] = next++;
+    for (; i < children.size(); ++i) numberInDrawOrder(children[i], order, next);
+}
+
+std::unordered_map<const Node*, int> drawOrder() {
+    std::unordered_map<const Node*, int> order;
+    int next = 0;
+    Director* director = Director::getInstanceIfExists();
+    if (!director) return order;
+    if (Node* scene = director->getRunningScene()) numberInDrawOrder(scene, order, next);
+    // The overlay is drawn above the scene, so its listeners are asked first.
+    if (Node* overlay = director->getOverlayNode()) numberInDrawOrder(overlay, order, next);
+    return order;
+}
+
+}  // namespace
+
+EventDispatcher::EventDispatcher() = default;
+
+void EventDispatcher::keep(EventListener* listener) {
+    // Removed and added again within one dispatch: it is still in the list, just un-remove it.
+    auto pending = std::find(pendingRemoval_.begin(), pendingRemoval_.end(), listener);
+    if (pending != pendingRemoval_.end()) {
+        pendingRemoval_.erase(pending);
+        return;
+    }
+    listener->retain();
+    listeners_.push_back(listener);
+}
+
+void EventDispatcher::flushRemovals() {
+    if (dispatching_ > 0) return;
+    std::vector<EventListener*> removed;
+    removed.swap(pendingRemoval_);
+    for (EventListener* l : removed) {
+        listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
+        l->release();
+    }
+}
+
+EventDispatcher::~EventDispatcher() {
+    dispatching_ = 0;
+    removeAllEventListeners();
+    for (auto& [id, touch] : activeTouches_) delete touch;
+    activeTouches_.clear();
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    if (!listener || !node) {
+        log("EventDispatcher: a scene-graph listener needs a listener and a node");
+        return;
+    }
+    if (listener->registered_) {
+        log("EventDispatcher: the listener is already registered");
+        return;
+    }
+    listener->registered_ = true;
+    listener->node_ = node;
+    listener->fixedPriority_ = 0;
+    keep(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
+    if (!listener) {
+        log("EventDispatcher: null listener");
+        return;
+    }
+    if (listener->registered_) {
+        log("EventDispatcher: the listener is already registered");
+        return;
+    }
+    if (priority == 0) {
+        log("EventDispatcher: fixed priority 0 is reserved for scene-graph listeners; using 1");
+        priority = 1;
+    }
+    listener->registered_ = true;
+    listener->node_ = nullptr;
+    listener->fixedPriority_ = priority;
+    keep(listener);
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    if (!listener || !listener->registered_) return;
+    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it == listeners_.end()) return;
+    listener->registered_ = false;
+    listener->node_ = nullptr;
+    if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(listener)) one->claimedTouches.clear();
+    if (dispatching_ > 0) {
+        // A dispatch in progress holds the listener in its ordered list: release it after.
+        pendingRemoval_.push_back(listener);
+        return;
+    }
+    listeners_.erase(it);
+    listener->release();
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
+    if (!node) return;
+    std::vector<EventListener*> matching;
+    for (EventListener* l : listeners_)
+        if (l->registered_ && l->node_ == node) matching.push_back(l);
+    for (EventListener* l : matching) removeEventListener(l);
+    if (recursive)
+        for (Node* child : node->getChildren()) removeEventListenersForTarget(child, true);
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    std::vector<EventListener*> all = listeners_;
+    for (EventListener* l : all) removeEventListener(l);
+    flushRemovals();
+}
+
+bool EventDispatcher::isListenerActive(const EventListener* listener) const {
+    return listener->registered_ && listener->enabled_;
+}
+
+std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Type type) const {
+    std::vector<EventListener*> fixedLow, sceneGraph, fixedHigh;
+    bool anySceneGraph = false;
+    for (EventListener* l : listeners_) {
+        if (l->type_ != type || !isListenerActive(l)) continue;
+        if (l->node_) {
+            anySceneGraph = true;
+            sceneGraph.push_back(l);
+        } else if (l->fixedPriority_ < 0) {
+            fixedLow.push_back(l);
+        } else {
+            fixedHigh.push_back(l);
+        }
+    }
+    if (anySceneGraph) {
+        // Only nodes of the running scene or the overlay, visible all the way up, running
+        // and not paused, take part; the node drawn on top is asked first.
+        auto order = drawOrder();
+        std::vector<std::pair<int, EventListener*>> ranked;
+        for (EventListener* l : sceneGraph) {
+            auto it = order.find(l->node_);
+            if (it == order.end() || !l->node_->isRunning() || l->node_->isPaused()) continue;
+            ranked.emplace_back(it->second, l);
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        sceneGraph.clear();
+        for (auto& r : ranked) sceneGraph.push_back(r.second);
+    }
+    auto byPriority = [](const EventListener* a, const EventListener* b) {
+        return a->fixedPriority_ < b->fixedPriority_;
+    };
+    std::stable_sort(fixedLow.begin(), fixedLow.end(), byPriority);
+    std::stable_sort(fixedHigh.begin(), fixedHigh.end(), byPriority);
+    std::vector<EventListener*> out;
+    out.reserve(fixedLow.size() + sceneGraph.size() + fixedHigh.size());
+    out.insert(out.end(), fixedLow.begin(), fixedLow.end());
+    out.insert(out.end(), sceneGraph.begin(), sceneGraph.end());
+    out.insert(out.end(), fixedHigh.begin(), fixedHigh.end());
+    return out;
+}
+
+void EventDispatcher::dispatchTouches(EventTouch::EventCode code,
+                                      const std::vector<std::pair<int, Vec2>>& points) {
+    std::vector<Touch*> touches;
+    for (const auto& [id, location] : points) {
+        auto it = activeTouches_.find(id);
+        if (code == EventTouch::EventCode::BEGAN) {
+            if (it != activeTouches_.end()) {
+                // A began for a touch we still track: the end was lost; start over.
+                for (EventListener* l : listeners_)
+                    if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(l))
+                        std::erase(one->claimedTouches, it->second);
+                delete it->second;
+                activeTouches_.erase(it);
+            }
+            Touch* t = new Touch(id, location);
+            activeTouches_[id] = t;
+            touches.push_back(t);
+        } else if (it != activeTouches_.end()) {
+            it->second->moveTo(location);
+            touches.push_back(it->second);
+        }
+    }
+    if (touches.empty()) return;
+    if (enabled_) {
+        EventTouch event(code, touches);
+        dispatchTouchEvent(&event);
+    }
+    if (code == EventTouch::EventCode::ENDED || code == EventTouch::EventCode::CANCELLED) {
+        for (Touch* t : touches) {
+            for (EventListener* l : listeners_)
+                if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(l))
+                    std::erase(one->claimedTouches, t);
+            activeTouches_.erase(t->getId());
+            delete t;
+        }
+    }
+}
+
+void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
+    ++dispatching_;
+    const auto code = event->getEventCode();
+    std::vector<EventListener*> oneByOne = orderedListeners(EventListener::Type::TouchOneByOne);
+    std::vector<Touch*> unswallowed;
+    for (Touch* touch : event->getTouches()) {
+        bool swallowed = false;
+        for (EventListener* base : oneByOne) {
+            if (event->isStopped()) break;
+            // Re-checked per call: an earlier callback may have removed or disabled it.
+            if (!isListenerActive(base)) continue;
+            auto* l = static_cast<EventListenerTouchOneByOne*>(base);
+            bool handled = false;
+            if (code == EventTouch::EventCode::BEGAN) {
+                if (l->onTouchBegan && l->onTouchBegan(touch, event) && l->registered_) {
+                    l->claimedTouches.push_back(touch);
+                    handled = true;
+                }
+            } else {
+                auto it = std::find(l->claimedTouches.begin(), l->claimedTouches.end(), touch);
+                if (it != l->claimedTouches.end()) {
+                    handled = true;
+                    if (code == EventTouch::EventCode::MOVED) {
+                        if (l->onTouchMoved) l->onTouchMoved(touch, event);
+                    } else {
+                        l->claimedTouches.erase(it);
+                        if (code == EventTouch::EventCode::ENDED) {
+                            if (l->onTouchEnded) l->onTouchEnded(touch, event);
+                        } else if (l->onTouchCancelled) {
+                            l->onTouchCancelled(touch, event);
+                        }
+                    }
+                }
+            }
+            if (handled && l->isSwallowTouches()) {
+                swallowed = true;
+                break;
+            }
+        }
+        if (!swallowed) unswallowed.push_back(touch);
+    }
+
+    if (!unswallowed.empty() && !event->isStopped()) {
+        std::vector<EventListener*> allAtOnce = orderedListeners(EventListener::Type::TouchAllAtOnce);
+        for (EventListener* base : allAtOnce) {
+            if (event->isStopped()) break;
+            if (!isListenerActive(base)) continue;
+            auto* l = static_cast<EventListenerTouchAllAtOnce*>(base);
+            switch (code) {
+                case EventTouch::EventCode::BEGAN:
+                    if (l->onTouchesBegan) l->onTouchesBegan(unswallowed, event);
+                    break;
+                case EventTouch::EventCode::MOVED:
+                    if (l->onTouchesMoved) l->onTouchesMoved(unswallowed, event);
+                    break;
+                case EventTouch::EventCode::ENDED:
+                    if (l->onTouchesEnded) l->onTouchesEnded(unswallowed, event);
+                    break;
+                case EventTouch::EventCode::CANCELLED:
+                    if (l->onTouchesCancelled) l->onTouchesCancelled(unswallowed, event);
+                    break;
+            }
+        }
+    }
+    --dispatching_;
+    flushRemovals();
+}
+
+void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
+    EventKeyboard event(key, pressed);
+    dispatchEvent(&event);
+}
+
+void EventDispatcher::dispatchEvent(Event* event) {
+    if (!event || !enabled_) return;
+    if (event->getType() == Event::Type::Touch) {
+        dispatchTouchEvent(static_cast<EventTouch*>(event));
+        return;
+    }
+    auto* keyEvent = static_cast<EventKeyboard*>(event);
+    ++dispatching_;
+    for (EventListener* base : orderedListeners(EventListener::Type::Keyboard)) {
+        if (event->isStopped()) break;
+        if (!isListenerActive(base)) continue;
+        auto* l = static_cast<EventListenerKeyboard*>(base);
+        if (keyEvent->isPressed()) {
+            if (l->onKeyPressed) l->onKeyPressed(keyEvent->getKeyCode(), event);
+        } else if (l->onKeyReleased) {
+            l->onKeyReleased(keyEvent->getKeyCode(), event);
+        }
+    }
+    --dispatching_;
+    flushRemovals();
+}
+
+}  // namespace eng

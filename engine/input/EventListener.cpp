@@ -1,0 +1,26 @@
+#include "engine/input/EventListener.h"
+
+#include <new>
+
+namespace eng {
+
+namespace {
+template <class T>
+T* make() {
+    T* l = new (std::nothrow) T();
+    if (l) l->autorelease();
+    return l;
+}
+}  // namespace
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
+    return make<EventListenerTouchOneByOne>();
+}
+
+EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
+    return make<EventListenerTouchAllAtOnce>();
+}
+
+EventListenerKeyboard* EventListenerKeyboard::create() { return make<EventListenerKeyboard>(); }
+
+}  // namespace eng

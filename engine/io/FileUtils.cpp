@@ -1,0 +1,184 @@
+#include "engine/io/FileUtils.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "engine/base/Log.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+namespace {
+FileUtils* g_fileUtils = nullptr;
+std::mutex g_instanceMutex;
+
+std::string withSlash(std::string dir) {
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+}  // namespace
+
+FileUtils* FileUtils::getInstance() {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (!g_fileUtils) g_fileUtils = new FileUtils();
+    return g_fileUtils;
+}
+
+void FileUtils::destroyInstance() {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    delete g_fileUtils;
+    g_fileUtils = nullptr;
+}
+
+FileUtils::FileUtils() = default;
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    searchPaths_.clear();
+    for (const auto& p : paths) addSearchPath(p);
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    if (path.empty()) return;
+    std::string p = withSlash(path);
+    for (const auto& existing : searchPaths_)
+        if (existing == p) return;
+    if (front)
+        searchPaths_.insert(searchPaths_.begin(), p);
+    else
+        searchPaths_.push_back(p);
+}
+
+std::string FileUtils::resolve(const std::string& filename) const {
+    if (filename.empty()) return {};
+    if (filename.front() == '/') return exists(filename) ? filename : std::string();
+    for (const auto& dir : searchPaths_) {
+        std::string candidate = dir + filename;
+        if (exists(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    std::string path = resolve(filename);
+    if (path.empty()) log("FileUtils: file not found: %s", filename.c_str());
+    return path;
+}
+
+bool FileUtils::isFileExist(const std::string& filename) const { return !resolve(filename).empty(); }
+
+std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& filename) const {
+    std::string path = resolve(filename);
+    if (path.empty()) {
+        log("FileUtils: file not found: %s", filename.c_str());
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log("FileUtils: cannot read %s", path.c_str());
+        return {};
+    }
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        log("FileUtils: error while reading %s", path.c_str());
+        return {};
+    }
+    return data;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& filename) const {
+    std::vector<uint8_t> data = getDataFromFile(filename);
+    return std::string(data.begin(), data.end());
+}
+
+std::string FileUtils::getWritablePath() const {
+    std::lock_guard<std::mutex> lock(writableMutex_);
+    if (writablePath_.empty()) {
+        writablePath_ = withSlash(defaultWritablePath());
+        createDirectories(writablePath_);
+    }
+    return writablePath_;
+}
+
+void FileUtils::setWritablePath(const std::string& dir) {
+    std::string path = withSlash(dir.empty() ? defaultWritablePath() : dir);
+    createDirectories(path);
+    std::lock_guard<std::mutex> lock(writableMutex_);
+    writablePath_ = path;
+}
+
+std::string FileUtils::defaultWritablePath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return withSlash(xdg) + "jumpgame/";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return withSlash(home) + ".local/share/jumpgame/";
+    return "./jumpgame-data/";
+}
+
+bool FileUtils::createDirectories(const std::string& dir) {
+    if (dir.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec && !fs::is_directory(dir)) {
+        log("FileUtils: cannot create directory %s: %s", dir.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::writeFileAtomically(const std::string& path, const std::string& contents) {
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        log("FileUtils: cannot write %s: %s", tmp.c_str(), std::strerror(errno));
+        return false;
+    }
+    const char* p = contents.data();
+    size_t left = contents.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            log("FileUtils: cannot write %s: %s", tmp.c_str(), std::strerror(errno));
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    // The data must be on disk before the rename makes it the file, or a crash could leave
+    // an empty file under the real name.
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        log("FileUtils: cannot flush %s: %s", tmp.c_str(), std::strerror(errno));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        log("FileUtils: cannot replace %s: %s", path.c_str(), std::strerror(errno));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    std::string dir = fs::path(path).parent_path().string();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace eng
