@@ -1,0 +1,105 @@
+// The save database "jump.mqa": the only code that talks to SQLite.
+//
+// Callers bracket their work: openMySqlite("jump.mqa"), reads and writes, closeMySqlite(),
+// all while holding Global::dataLock (the stamina worker shares the one connection).
+//
+// The operations take text fragments (table, column, key and value texts), but nothing is
+// pasted into SQL: values are bound as statement parameters and every table and column name
+// is checked against the open database's own schema before it is used, because once the
+// file is on disk it is input like any other.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class MySqilteObjec {
+public:
+    static constexpr const char* kFileName = "jump.mqa";
+
+    // The two log lines of a failed operation; the second takes SQLite's message.
+    struct Failure {
+        const char* first;
+        const char* second;
+    };
+
+    // Builds the object and runs the first-run creation.
+    static std::unique_ptr<MySqilteObjec> create();
+    ~MySqilteObjec();
+    MySqilteObjec(const MySqilteObjec&) = delete;
+    MySqilteObjec& operator=(const MySqilteObjec&) = delete;
+
+    // First-run creation of the three tables and their rows (one transaction). A save file
+    // that cannot be read is first moved aside and replaced. Returns true.
+    bool initInfo();
+
+    // Opens writable path + fileName (created when absent). False on failure.
+    bool openMySqlite(const std::string& fileName);
+    void closeMySqlite();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // "create table <table>(<column list>)"; the column list is "name type, name type, ...".
+    bool createTable(const std::string& table, const std::string& columnList);
+    // "insert into <table> values(<value list>)"; the value list holds quoted texts or
+    // numbers separated by commas, e.g. "'3','player3','lock','0'".
+    bool insetDataToTable(const std::string& table, const std::string& valueList);
+
+    // The column of the last row whose keyColumn matches keyValue with SQL "like" (ASCII
+    // letters match in either case). Empty text when nothing matches or on error.
+    std::string searchStringDataFromTable(const std::string& table, const std::string& column,
+                                          const std::string& keyColumn, const std::string& keyValue);
+    // The same text read as a decimal integer (its leading digits; 0 when there are none).
+    int searchIntDataFromTable(const std::string& table, const std::string& column,
+                               const std::string& keyColumn, const std::string& keyValue);
+    float searchFloatDataFromTable(const std::string& table, const std::string& column,
+                                   const std::string& keyColumn, const std::string& keyValue);
+
+    // With a where column: sets column = value in the rows where whereColumn = whereValue.
+    // Without (empty whereColumn): the key/value form, sets value = value where key = column.
+    bool setStringDataValue(const std::string& table, const std::string& column, const std::string& value,
+                            const std::string& whereColumn, const std::string& whereValue);
+    bool setIntDataValue(const std::string& table, const std::string& column, int value,
+                         const std::string& whereColumn, const std::string& whereValue);
+    bool setFloatDataValue(const std::string& table, const std::string& column, float value,
+                           const std::string& whereColumn, const std::string& whereValue);
+
+    bool deleteTable(const std::string& table);
+    // Deletes the rows where column = value.
+    bool deleteData(const std::string& table, const std::string& column, const std::string& value);
+    bool addColumn(const std::string& table, const std::string& column, const std::string& type);
+
+    // SQLite result code of the most recent open or statement (0 on success).
+    int getLastResult() const { return result_; }
+    std::string getDatabasePath(const std::string& fileName) const;
+
+    // Test hook: called after every row the first-run creation inserts, with the number of
+    // rows inserted so far (a test ends the process there to play an interrupted first run).
+    static void setFirstRunRowHookForTests(std::function<void(int)> hook);
+
+private:
+    MySqilteObjec() = default;
+
+    // Logs the two failure lines, with SQLite's message or `message` when given.
+    void logFailure(const Failure& what, const std::string& message = std::string()) const;
+    // Prepares, binds the texts and steps the statement to its end. `rows` (when given)
+    // receives the first column of every result row.
+    bool run(const Failure& what, const std::string& sql, const std::vector<std::string>& params,
+             std::vector<std::string>* rows = nullptr);
+    bool tableExists(const std::string& table);
+    bool columnExists(const std::string& table, const std::string& column);
+    // Checks a table (and its columns) before use; logs with `what` when one is missing.
+    bool checkNames(const Failure& what, const std::string& table, std::initializer_list<std::string> columns);
+
+    // Start-up: a file SQLite cannot read or that fails its integrity check is renamed
+    // "jump.mqa.damaged-<time>". Returns true when a usable file is in place.
+    bool moveAsideIfDamaged(const std::string& path);
+    bool createFirstRunContents();
+
+    sqlite3* db_ = nullptr;
+    int result_ = 0;
+};

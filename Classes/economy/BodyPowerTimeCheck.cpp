@@ -1,0 +1,134 @@
+#include "economy/BodyPowerTimeCheck.h"
+
+#include "core/Global.h"
+#include "core/MySqilteObjec.h"
+#include "engine/base/Clock.h"
+
+namespace {
+constexpr const char* kTable = "keyAndValue";
+
+int nowSeconds() { return static_cast<int>(eng::clock().nowSeconds()); }
+}  // namespace
+
+BodyPowerTimeCheck::BodyPowerTimeCheck(Global& hub) : hub_(hub) {}
+
+BodyPowerTimeCheck::~BodyPowerTimeCheck() { stopWorkers(); }
+
+void BodyPowerTimeCheck::useBodyPower(int amount) {
+    {
+        Global::SaveBracket save(hub_);
+        int count = hub_.bodyPowerNum;
+        // Regeneration is counted from the moment the count leaves the cap.
+        if (count == hub_.maxBodyPower) save->setIntDataValue(kTable, "LastTimeForBody", nowSeconds(), "", "");
+        count -= amount;
+        if (count <= 0) count = 0;
+        hub_.bodyPowerNum = count;
+        save->setIntDataValue(kTable, "bodyPowerNum", count, "", "");
+    }
+    readyProcessForTime();
+}
+
+void BodyPowerTimeCheck::readyProcessForTime() {
+    bool startWorker = false;
+    {
+        Global::SaveBracket save(hub_);
+        int count = save->searchIntDataFromTable(kTable, "value", "key", "bodyPowerNum");
+        hub_.bodyPowerNum = count;
+        if (count >= hub_.maxBodyPower) return;
+
+        const int64_t last = save->searchIntDataFromTable(kTable, "value", "key", "LastTimeForBody");
+        const int64_t elapsed = eng::clock().nowSeconds() - last;
+        elapsed_ = static_cast<int>(elapsed);
+        countdown_ = static_cast<int>(interval_ - elapsed % interval_);
+        if (elapsed < interval_) {
+            startWorker = true;
+        } else {
+            const int64_t gained = elapsed / interval_;
+            int64_t total = count + gained;
+            // Move the stamp over the credited intervals only, so they are not credited again
+            // and the part of an interval already waited still counts.
+            save->setIntDataValue(kTable, "LastTimeForBody", static_cast<int>(last + gained * interval_), "", "");
+            if (total >= hub_.maxBodyPower)
+                total = hub_.maxBodyPower;
+            else
+                startWorker = true;
+            hub_.bodyPowerNum = static_cast<int>(total);
+            save->setIntDataValue(kTable, "bodyPowerNum", static_cast<int>(total), "", "");
+        }
+    }
+    if (startWorker) openProcessForTime();
+}
+
+void BodyPowerTimeCheck::openProcessForTime() {
+    if (shuttingDown_) return;
+    reapFinishedWorkers();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    ++liveWorkers_;
+    std::lock_guard<std::mutex> lock(workersMutex_);
+    workers_.push_back({std::thread([this, finished] {
+                            calcuLateFunc();
+                            *finished = true;
+                            --liveWorkers_;
+                        }),
+                        finished});
+}
+
+// Sleeps first and counts after, so the countdown is the number of seconds until the next
+// point: a point comes exactly one interval after its stamp.
+void BodyPowerTimeCheck::calcuLateFunc() {
+    std::lock_guard<std::mutex> run(mutex_);
+    if (shuttingDown_) return;
+    {
+        std::lock_guard<std::mutex> data(hub_.dataLock);
+        stop_ = false;
+    }
+    for (;;) {
+        eng::clock().sleepSeconds(1);
+        if (shuttingDown_) break;
+        std::lock_guard<std::mutex> data(hub_.dataLock);
+        countdown_ = countdown_ - 1;
+        if (countdown_ <= 0) {
+            int count = hub_.bodyPowerNum + 1;
+            MySqilteObjec* db = hub_.getMySqlite();
+            db->openMySqlite(MySqilteObjec::kFileName);
+            if (count > hub_.maxBodyPower) {
+                count = hub_.maxBodyPower;
+                hub_.bodyPowerNum = count;
+                db->setIntDataValue(kTable, "bodyPowerNum", count, "", "");
+                stop_ = true;
+            } else {
+                countdown_ = interval_;
+                hub_.bodyPowerNum = count;
+                db->setIntDataValue(kTable, "LastTimeForBody", nowSeconds(), "", "");
+                db->setIntDataValue(kTable, "bodyPowerNum", count, "", "");
+            }
+            db->closeMySqlite();
+        }
+        if (stop_) break;
+    }
+    std::lock_guard<std::mutex> data(hub_.dataLock);
+    stop_ = false;
+}
+
+void BodyPowerTimeCheck::reapFinishedWorkers() {
+    std::lock_guard<std::mutex> lock(workersMutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->finished->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void BodyPowerTimeCheck::stopWorkers() {
+    shuttingDown_ = true;
+    std::vector<Worker> workers;
+    {
+        std::lock_guard<std::mutex> lock(workersMutex_);
+        workers.swap(workers_);
+    }
+    for (Worker& worker : workers)
+        if (worker.thread.joinable()) worker.thread.join();
+}
