@@ -1,0 +1,309 @@
+#include "engine/render/particle/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/PropertyList.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
+
+namespace eng {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+float minus1To1() { return random01() * 2.f - 1.f; }
+
+float number(const ValueMap& dict, const char* key, float fallback = 0.f) {
+    const Value& v = valueForKey(dict, key);
+    return v.isNull() ? fallback : v.asFloat();
+}
+
+Color4F color(const ValueMap& dict, const std::string& prefix, float fallback) {
+    return {number(dict, (prefix + "Red").c_str(), fallback), number(dict, (prefix + "Green").c_str(), fallback),
+            number(dict, (prefix + "Blue").c_str(), fallback), number(dict, (prefix + "Alpha").c_str(), fallback)};
+}
+
+float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+
+std::string dirOf(const std::string& path) {
+    std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+ParticleSystem::ParticleSystem() = default;
+ParticleSystem::~ParticleSystem() = default;
+
+ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
+    auto* system = new (std::nothrow) ParticleSystem();
+    if (system && system->initWithFile(plistFile)) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+ParticleSystem* ParticleSystem::createWithDictionary(const ValueMap& dictionary, const std::string& textureDir) {
+    auto* system = new (std::nothrow) ParticleSystem();
+    if (system && system->initWithDictionary(dictionary, textureDir)) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+bool ParticleSystem::initWithFile(const std::string& plistFile) {
+    ValueMap dict;
+    if (!PropertyList::readFile(plistFile, dict)) return false;
+    return initWithDictionary(dict, dirOf(plistFile));
+}
+
+bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string& textureDir) {
+    if (!Node::init()) return false;
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+
+    totalParticles_ = std::max(0, valueForKey(dict, "maxParticles").asInt());
+    duration_ = number(dict, "duration", DURATION_INFINITY);
+    const int emitterType = valueForKey(dict, "emitterType").asInt();
+    if (emitterType != 0)
+        log("ParticleSystem: emitter type %d is not supported; simulating it in gravity mode", emitterType);
+
+    gravity_ = {number(dict, "gravityx"), number(dict, "gravityy")};
+    speed_ = number(dict, "speed");
+    speedVar_ = number(dict, "speedVariance");
+    angle_ = number(dict, "angle");
+    angleVar_ = number(dict, "angleVariance");
+    life_ = number(dict, "particleLifespan");
+    lifeVar_ = number(dict, "particleLifespanVariance");
+    radialAccel_ = number(dict, "radialAcceleration");
+    radialAccelVar_ = number(dict, "radialAccelVariance");
+    tangentialAccel_ = number(dict, "tangentialAcceleration");
+    tangentialAccelVar_ = number(dict, "tangentialAccelVariance");
+    rotationIsDir_ = valueForKey(dict, "rotationIsDir").asBool();
+    sourcePosition_ = {number(dict, "sourcePositionx"), number(dict, "sourcePositiony")};
+    posVar_ = {number(dict, "sourcePositionVariancex"), number(dict, "sourcePositionVariancey")};
+    startSize_ = number(dict, "startParticleSize");
+    startSizeVar_ = number(dict, "startParticleSizeVariance");
+    endSize_ = number(dict, "finishParticleSize", START_SIZE_EQUAL_TO_END_SIZE);
+    endSizeVar_ = number(dict, "finishParticleSizeVariance");
+    startSpin_ = number(dict, "rotationStart");
+    startSpinVar_ = number(dict, "rotationStartVariance");
+    endSpin_ = number(dict, "rotationEnd");
+    endSpinVar_ = number(dict, "rotationEndVariance");
+    startColor_ = color(dict, "startColor", 1.f);
+    startColorVar_ = color(dict, "startColorVariance", 0.f);
+    endColor_ = color(dict, "finishColor", 1.f);
+    endColorVar_ = color(dict, "finishColorVariance", 0.f);
+    blend_ = {static_cast<uint32_t>(number(dict, "blendFuncSource", float(BlendFunc::ALPHA_NON_PREMULTIPLIED.src))),
+              static_cast<uint32_t>(number(dict, "blendFuncDestination", float(BlendFunc::ALPHA_NON_PREMULTIPLIED.dst)))};
+    switch (valueForKey(dict, "positionType").asInt()) {
+        case 1: positionType_ = PositionType::RELATIVE; break;
+        case 2: positionType_ = PositionType::GROUPED; break;
+        default: positionType_ = PositionType::FREE; break;
+    }
+    emissionRate_ = life_ > 0.f ? totalParticles_ / life_ : 0.f;
+
+    const std::string textureName = valueForKey(dict, "textureFileName").asString();
+    if (!textureName.empty()) {
+        // Effect files name their texture relative to themselves; fall back to the search paths.
+        FileUtils* files = FileUtils::getInstance();
+        std::string path = textureDir.empty() ? textureName : textureDir + "/" + textureName;
+        if (!files->isFileExist(path)) path = textureName;
+        if (!files->isFileExist(path)) {
+            log("ParticleSystem: cannot find the texture \"%s\"", textureName.c_str());
+            return false;
+        }
+        Texture2D* texture = TextureCache::getInstance()->addImage(path);
+        if (!texture) return false;  // the cache logged why
+        texture_ = texture;
+    }
+    particles_.reserve(static_cast<size_t>(totalParticles_));
+    resetSystem();
+    scheduleUpdate();
+    return true;
+}
+
+void ParticleSystem::setTexture(Texture2D* texture) { texture_ = texture; }
+
+void ParticleSystem::setTotalParticles(int total) {
+    totalParticles_ = std::max(0, total);
+    if (particles_.size() > static_cast<size_t>(totalParticles_)) particles_.resize(static_cast<size_t>(totalParticles_));
+}
+
+void ParticleSystem::stopSystem() {
+    active_ = false;
+    elapsed_ = duration_;
+    emitCounter_ = 0.f;
+}
+
+void ParticleSystem::resetSystem() {
+    active_ = true;
+    elapsed_ = 0.f;
+    emitCounter_ = 0.f;
+    particles_.clear();
+}
+
+Vec2 ParticleSystem::emitterPosition() const {
+    switch (positionType_) {
+        case PositionType::FREE: return convertToWorldSpace(Vec2::ZERO);
+        case PositionType::RELATIVE: return position_;
+        case PositionType::GROUPED: return Vec2::ZERO;
+    }
+    return Vec2::ZERO;
+}
+
+void ParticleSystem::addParticle() {
+    Particle p;
+    p.timeToLive = std::max(0.f, life_ + lifeVar_ * minus1To1());
+    p.pos = {sourcePosition_.x + posVar_.x * minus1To1(), sourcePosition_.y + posVar_.y * minus1To1()};
+
+    const Color4F start{clamp01(startColor_.r + startColorVar_.r * minus1To1()),
+                        clamp01(startColor_.g + startColorVar_.g * minus1To1()),
+                        clamp01(startColor_.b + startColorVar_.b * minus1To1()),
+                        clamp01(startColor_.a + startColorVar_.a * minus1To1())};
+    const Color4F end{clamp01(endColor_.r + endColorVar_.r * minus1To1()),
+                      clamp01(endColor_.g + endColorVar_.g * minus1To1()),
+                      clamp01(endColor_.b + endColorVar_.b * minus1To1()),
+                      clamp01(endColor_.a + endColorVar_.a * minus1To1())};
+    p.color = start;
+    const float life = p.timeToLive > 0.f ? p.timeToLive : 1.f;
+    p.deltaColor = {(end.r - start.r) / life, (end.g - start.g) / life, (end.b - start.b) / life,
+                    (end.a - start.a) / life};
+
+    p.size = std::max(0.f, startSize_ + startSizeVar_ * minus1To1());
+    if (endSize_ == START_SIZE_EQUAL_TO_END_SIZE) {
+        p.deltaSize = 0.f;
+    } else {
+        const float endSize = std::max(0.f, endSize_ + endSizeVar_ * minus1To1());
+        p.deltaSize = (endSize - p.size) / life;
+    }
+    const float startSpin = startSpin_ + startSpinVar_ * minus1To1();
+    const float endSpin = endSpin_ + endSpinVar_ * minus1To1();
+    p.rotation = startSpin;
+    p.deltaRotation = (endSpin - startSpin) / life;
+
+    p.startPos = emitterPosition();
+
+    const float a = (angle_ + angleVar_ * minus1To1()) * kPi / 180.f;
+    const float s = speed_ + speedVar_ * minus1To1();
+    p.dir = Vec2(std::cos(a), std::sin(a)) * s;
+    p.radialAccel = radialAccel_ + radialAccelVar_ * minus1To1();
+    p.tangentialAccel = tangentialAccel_ + tangentialAccelVar_ * minus1To1();
+    if (rotationIsDir_) p.rotation = -std::atan2(p.dir.y, p.dir.x) * 180.f / kPi;
+    particles_.push_back(p);
+}
+
+void ParticleSystem::update(float dt) {
+    if (active_ && emissionRate_ > 0.f) {
+        const float interval = 1.f / emissionRate_;
+        if (!isFull()) emitCounter_ += dt;
+        while (!isFull() && emitCounter_ > interval) {
+            addParticle();
+            emitCounter_ -= interval;
+        }
+        elapsed_ += dt;
+        if (duration_ != DURATION_INFINITY && duration_ < elapsed_) stopSystem();
+    } else if (active_ && duration_ != DURATION_INFINITY) {
+        elapsed_ += dt;
+        if (duration_ < elapsed_) stopSystem();
+    }
+
+    for (size_t i = 0; i < particles_.size();) {
+        Particle& p = particles_[i];
+        p.timeToLive -= dt;
+        if (p.timeToLive <= 0.f) {
+            // Order does not matter for drawing additive sparks; swap-remove keeps it O(1).
+            particles_[i] = particles_.back();
+            particles_.pop_back();
+            continue;
+        }
+        Vec2 radial = p.pos.lengthSquared() > 0.f ? p.pos.normalized() : Vec2::ZERO;
+        const Vec2 tangential = Vec2(-radial.y, radial.x) * p.tangentialAccel;
+        radial *= p.radialAccel;
+        p.dir += (radial + tangential + gravity_) * dt;
+        p.pos += p.dir * dt;
+        p.color.r += p.deltaColor.r * dt;
+        p.color.g += p.deltaColor.g * dt;
+        p.color.b += p.deltaColor.b * dt;
+        p.color.a += p.deltaColor.a * dt;
+        p.size = std::max(0.f, p.size + p.deltaSize * dt);
+        p.rotation += p.deltaRotation * dt;
+        ++i;
+    }
+
+    if (!active_ && particles_.empty() && autoRemoveOnFinish_ && getParent()) {
+        unscheduleUpdate();
+        removeFromParent();  // may delete this: nothing after it
+    }
+}
+
+void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) {
+    if (!renderer.isDrawing() || particles_.empty()) return;
+    command_.texture = texture_.get();
+    command_.blend = blend_;
+    command_.vertices.resize(particles_.size() * 4);
+    command_.indices.resize(particles_.size() * 6);
+
+    // Particles left behind by a moving emitter are drawn where they were emitted; the
+    // emitter's current scale and rotation still apply to them.
+    const AffineTransform linear{transform.a, transform.b, transform.c, transform.d, 0.f, 0.f};
+    const AffineTransform parentToWorld =
+        positionType_ == PositionType::RELATIVE ? transform * getNodeToParentTransform().inverse()
+                                                : AffineTransform::IDENTITY;
+    const bool premultiply = blend_.src == 1;  // GL_ONE: colours must carry their alpha
+    const float opacity = getDisplayedOpacity() / 255.f;
+
+    size_t n = 0;
+    for (const Particle& p : particles_) {
+        const float half = p.size / 2.f;
+        const float rad = -p.rotation * kPi / 180.f;
+        const float cr = std::cos(rad), sr = std::sin(rad);
+        const Vec2 corners[4] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
+        const float alpha = clamp01(p.color.a) * opacity;
+        const float k = premultiply ? alpha : 1.f;
+        const Color4B c{static_cast<uint8_t>(clamp01(p.color.r) * k * 255.f + 0.5f),
+                        static_cast<uint8_t>(clamp01(p.color.g) * k * 255.f + 0.5f),
+                        static_cast<uint8_t>(clamp01(p.color.b) * k * 255.f + 0.5f),
+                        static_cast<uint8_t>(alpha * 255.f + 0.5f)};
+        for (int i = 0; i < 4; ++i) {
+            const Vec2 local = p.pos + Vec2(corners[i].x * cr - corners[i].y * sr, corners[i].x * sr + corners[i].y * cr);
+            Vec2 world;
+            switch (positionType_) {
+                case PositionType::FREE: world = p.startPos + linear.apply(local); break;
+                case PositionType::RELATIVE:
+                    world = parentToWorld.apply(p.startPos) + linear.apply(local);
+                    break;
+                case PositionType::GROUPED: world = transform.apply(local); break;
+            }
+            Vertex& v = command_.vertices[n * 4 + i];
+            v.x = world.x;
+            v.y = world.y;
+            v.u = (i & 1) ? 1.f : 0.f;
+            v.v = (i & 2) ? 0.f : 1.f;
+            v.color = c;
+        }
+        const auto b = static_cast<uint16_t>(n * 4);
+        uint16_t* idx = &command_.indices[n * 6];
+        idx[0] = b;
+        idx[1] = uint16_t(b + 1);
+        idx[2] = uint16_t(b + 2);
+        idx[3] = uint16_t(b + 2);
+        idx[4] = uint16_t(b + 1);
+        idx[5] = uint16_t(b + 3);
+        ++n;
+        if (n == 16000) break;  // 16-bit indices
+    }
+    command_.vertices.resize(n * 4);
+    command_.indices.resize(n * 6);
+    renderer.drawTriangles(command_);
+}
+
+}  // namespace eng
