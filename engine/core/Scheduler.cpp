@@ -42,13 +42,13 @@ void Scheduler::update(float rawDt) {
     // Snapshots: callbacks may (un)schedule anything, including themselves; entries removed
     // meanwhile are flagged and skipped, entries added meanwhile start next frame.
     std::vector<std::shared_ptr<Update>> updates = updates_;
+    std::vector<std::shared_ptr<Timer>> timers = timers_;
     for (const auto& u : updates) {
         if (u->removed || isTargetPaused(u->target)) continue;
         SchedulerFunc func = u->func;  // the entry may be replaced while it runs
         func(dt);
     }
 
-    std::vector<std::shared_ptr<Timer>> timers = timers_;
     for (const auto& t : timers) {
         if (t->removed || isTargetPaused(t->target)) continue;
         t->elapsed += dt;
