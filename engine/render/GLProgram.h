@@ -84,7 +84,7 @@ public:
         RefPtr<Texture2D> texture;
         int unit = 0;
     };
-    const std::map<int, Uniform>& getUniforms() const { return uniforms_; }
+    const std::map<std::string, Uniform>& getUniforms() const { return uniforms_; }
     // Compiles and links now if a graphics device appeared after link(); 0 when impossible.
     uint32_t ensureProgram();
     uint32_t getProgram() const { return program_; }
@@ -96,13 +96,13 @@ public:
     GLProgram() = default;
 
 private:
-    Uniform& uniformFor(int location);
-    int locationFor(const std::string& name);
+    Uniform& uniformFor(const std::string& name);
+    void resolveLocations();
     std::string vertexSource_;
     std::string fragmentSource_;
     std::vector<std::pair<std::string, int>> attributes_;
     std::map<std::string, int> locations_;
-    std::map<int, Uniform> uniforms_;
+    std::map<std::string, Uniform> uniforms_;
     uint32_t program_ = 0;
     bool linked_ = false;
     int projectionLocation_ = -1;

@@ -31,7 +31,7 @@ public:
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }
 
-    void setTextColor(const Color4B& color) { textColor_ = color; }
+    void setTextColor(const Color4B& color);
     const Color4B& getTextColor() const { return textColor_; }
 
     // 0 for a free width or height.

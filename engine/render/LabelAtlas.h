@@ -19,6 +19,9 @@ public:
                               int itemHeight, int startChar);
     bool initWithString(const std::string& text, const std::string& charMapFile, int itemWidth,
                         int itemHeight, int startChar);
+    bool init(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight,
+              int startChar);
+    using Node::init;
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }

@@ -20,6 +20,7 @@ public:
     static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect);
 
     bool initWithTexture(Texture2D* texture, const Rect& rect);
+    bool init(Texture2D* texture, const Rect& rect);
 
     Texture2D* getTexture() const { return texture_.get(); }
     const Rect& getRect() const { return rect_; }

@@ -58,7 +58,6 @@ private:
         std::string key;
         std::string path;
     };
-    struct Decoded;
     void workerLoop();
     void finishAsync(const std::string& key, std::unique_ptr<Image> image);
     std::string keyFor(const std::string& filename) const;

@@ -1,0 +1,328 @@
+#include "engine/render/Label.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+
+namespace eng {
+
+namespace {
+
+struct FontEntry {
+    std::vector<uint8_t> data;  // TTF_Font reads from it for as long as it is open
+    TTF_Font* font = nullptr;
+};
+
+struct FontCache {
+    std::map<std::tuple<std::string, int, int>, FontEntry> fonts;
+    ~FontCache() { clear(); }
+    void clear() {
+        for (auto& [key, entry] : fonts)
+            if (entry.font) TTF_CloseFont(entry.font);
+        fonts.clear();
+    }
+};
+
+FontCache& fontCache() {
+    static FontCache cache;
+    return cache;
+}
+
+bool ensureTtf() {
+    static bool ok = [] {
+        if (TTF_WasInit() || TTF_Init() == 0) return true;
+        log("Label: the font library does not start (%s)", TTF_GetError());
+        return false;
+    }();
+    return ok;
+}
+
+TTF_Font* openFont(const std::string& path, int size, int outline) {
+    if (!ensureTtf()) return nullptr;
+    auto key = std::make_tuple(path, size, outline);
+    auto& fonts = fontCache().fonts;
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second.font;
+    FontEntry entry;
+    entry.data = FileUtils::getInstance()->getDataFromFile(path);
+    if (entry.data.empty()) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(entry.data.data(), int(entry.data.size()));
+    entry.font = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    if (!entry.font) {
+        log("Label: cannot open font %s (%s)", path.c_str(), TTF_GetError());
+        return nullptr;
+    }
+    TTF_SetFontOutline(entry.font, outline);
+    TTF_Font* font = entry.font;
+    fonts.emplace(key, std::move(entry));
+    return font;
+}
+
+// Code points from UTF-8, keeping each one's bytes.
+std::vector<std::string> splitCodePoints(const std::string& s, std::vector<uint32_t>& cps) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        len = std::min(len, s.size() - i);
+        uint32_t cp = len == 1 ? c : (c & (0xFF >> (len + 1)));
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(s.substr(i, len));
+        cps.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+int textWidth(TTF_Font* font, const std::string& s) {
+    int w = 0, h = 0;
+    if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+bool isWide(uint32_t cp) { return cp >= 0x2E80; }
+
+// Greedy wrapping: break after spaces and around CJK characters; words longer than the
+// width are broken between characters.
+std::vector<std::string> layoutLines(TTF_Font* font, const std::string& text, int maxWidth) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        size_t nl = text.find('\n', start);
+        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (maxWidth <= 0) {
+            lines.push_back(para);
+        } else {
+            std::vector<uint32_t> cps;
+            std::vector<std::string> chars = splitCodePoints(para, cps);
+            // tokens: a CJK character, or a run of other characters with its trailing spaces
+            std::vector<std::string> tokens;
+            for (size_t i = 0; i < chars.size();) {
+                std::string tok = chars[i];
+                if (isWide(cps[i])) {
+                    ++i;
+                } else {
+                    bool spaces = cps[i] == ' ';
+                    ++i;
+                    while (i < chars.size() && !isWide(cps[i]) && (cps[i] == ' ' || !spaces)) {
+                        if (cps[i] == ' ') spaces = true;
+                        tok += chars[i++];
+                    }
+                }
+                tokens.push_back(tok);
+            }
+            auto rtrim = [](const std::string& t) {
+                size_t e = t.find_last_not_of(' ');
+                return e == std::string::npos ? std::string() : t.substr(0, e + 1);
+            };
+            auto ltrim = [](const std::string& t) {
+                size_t f = t.find_first_not_of(' ');
+                return f == std::string::npos ? std::string() : t.substr(f);
+            };
+            std::string line;
+            for (const std::string& tok : tokens) {
+                std::string candidate = line + tok;
+                if (line.empty() || textWidth(font, rtrim(candidate)) <= maxWidth) {
+                    line = candidate;
+                } else {
+                    lines.push_back(rtrim(line));
+                    line = ltrim(tok);
+                }
+                // A single word wider than the line: break it between characters.
+                while (textWidth(font, rtrim(line)) > maxWidth) {
+                    std::vector<uint32_t> lc;
+                    std::vector<std::string> lchars = splitCodePoints(line, lc);
+                    std::string head;
+                    size_t k = 0;
+                    while (k < lchars.size() && (head.empty() || textWidth(font, head + lchars[k]) <= maxWidth))
+                        head += lchars[k++];
+                    if (k >= lchars.size()) break;
+                    lines.push_back(head);
+                    line = ltrim(line.substr(head.size()));
+                }
+            }
+            lines.push_back(rtrim(line));
+        }
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+// Alpha-over of an SDL surface (any format) into the RGBA canvas, tinted with `tint`.
+void blit(Image& canvas, SDL_Surface* surface, int dx, int dy, const Color4B& tint) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return;
+    SDL_LockSurface(rgba);
+    auto& px = canvas.pixels();
+    for (int y = 0; y < rgba->h; ++y) {
+        int cy = dy + y;
+        if (cy < 0 || cy >= canvas.getHeight()) continue;
+        const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch);
+        for (int x = 0; x < rgba->w; ++x) {
+            int cx = dx + x;
+            if (cx < 0 || cx >= canvas.getWidth()) continue;
+            const uint8_t* s = src + size_t(x) * 4;
+            float sa = s[3] / 255.f * tint.a / 255.f;
+            if (sa <= 0.f) continue;
+            uint8_t* d = &px[(size_t(cy) * size_t(canvas.getWidth()) + size_t(cx)) * 4];
+            float da = d[3] / 255.f;
+            float oa = sa + da * (1.f - sa);
+            for (int c = 0; c < 3; ++c) {
+                float sc = s[c] / 255.f * (c == 0 ? tint.r : c == 1 ? tint.g : tint.b) / 255.f;
+                float dc = d[c] / 255.f;
+                float oc = oa > 0.f ? (sc * sa + dc * da * (1.f - sa)) / oa : 0.f;
+                d[c] = uint8_t(std::clamp(oc, 0.f, 1.f) * 255.f + 0.5f);
+            }
+            d[3] = uint8_t(std::clamp(oa, 0.f, 1.f) * 255.f + 0.5f);
+        }
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+}
+
+}  // namespace
+
+Label::Label() = default;
+Label::~Label() = default;
+
+Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                            const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    auto* label = new (std::nothrow) Label();
+    if (label && label->initWithTTF(text, fontFile, fontSize, dimensions, hAlignment, vAlignment)) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+bool Label::initWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                        const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    if (!Node::init()) return false;
+    fontPath_ = FileUtils::getInstance()->fullPathForFilename(fontFile);
+    if (fontPath_.empty()) return false;
+    fontSize_ = fontSize;
+    if (!openFont(fontPath_, std::max(1, int(fontSize_ + 0.5f)), 0)) return false;
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    text_ = text;
+    dimensions_ = dimensions;
+    hAlignment_ = hAlignment;
+    vAlignment_ = vAlignment;
+    rebuild();
+    return true;
+}
+
+void Label::setString(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    rebuild();
+}
+
+void Label::setTextColor(const Color4B& color) {
+    textColor_ = color;
+    if (outlineSize_ > 0) rebuild();
+}
+
+void Label::setDimensions(float width, float height) {
+    dimensions_ = Size(width, height);
+    rebuild();
+}
+
+void Label::setAlignment(TextHAlignment h) { setAlignment(h, vAlignment_); }
+
+void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
+    hAlignment_ = h;
+    vAlignment_ = v;
+    rebuild();
+}
+
+void Label::enableOutline(const Color4B& color, int size) {
+    outlineColor_ = color;
+    outlineSize_ = std::max(0, size);
+    rebuild();
+}
+
+void Label::rebuild() {
+    texture_ = nullptr;
+    lineCount_ = 0;
+    int size = std::max(1, int(fontSize_ + 0.5f));
+    TTF_Font* font = openFont(fontPath_, size, 0);
+    TTF_Font* outlineFont = outlineSize_ > 0 ? openFont(fontPath_, size, outlineSize_) : nullptr;
+    if (!font || text_.empty()) {
+        setContentSize(dimensions_);
+        return;
+    }
+    int pad = outlineFont ? outlineSize_ : 0;
+    int wrap = dimensions_.width > 0.f ? int(dimensions_.width) - 2 * pad : 0;
+    std::vector<std::string> lines = layoutLines(font, text_, wrap);
+    lineCount_ = int(lines.size());
+    int lineSkip = TTF_FontLineSkip(font);
+    int textW = 0;
+    for (const auto& l : lines) textW = std::max(textW, textWidth(font, l));
+    int textH = lineSkip * lineCount_;
+    int w = dimensions_.width > 0.f ? int(dimensions_.width) : textW + 2 * pad;
+    int h = dimensions_.height > 0.f ? int(dimensions_.height) : textH + 2 * pad;
+    setContentSize(Size(float(w), float(h)));
+    if (w <= 0 || h <= 0) return;
+
+    Image canvas(w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4, 0));
+    int top = vAlignment_ == TextVAlignment::TOP      ? pad
+              : vAlignment_ == TextVAlignment::CENTER ? (h - textH) / 2
+                                                      : h - textH - pad;
+    // With an outline both colours are baked in; otherwise the glyphs are white and tinted
+    // when drawn, so colour changes cost nothing.
+    const Color4B white{255, 255, 255, 255};
+    for (int i = 0; i < lineCount_; ++i) {
+        const std::string& line = lines[size_t(i)];
+        if (line.empty()) continue;
+        int lw = textWidth(font, line);
+        int x = hAlignment_ == TextHAlignment::LEFT     ? pad
+                : hAlignment_ == TextHAlignment::CENTER ? (w - lw) / 2
+                                                        : w - lw - pad;
+        int y = top + i * lineSkip;
+        if (outlineFont) {
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended(outlineFont, line.c_str(), SDL_Color{255, 255, 255, 255})) {
+                blit(canvas, s, x - pad, y - pad, outlineColor_);
+                SDL_FreeSurface(s);
+            }
+        }
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255})) {
+            blit(canvas, s, x, y, outlineFont ? textColor_ : white);
+            SDL_FreeSurface(s);
+        }
+    }
+    texture_ = Texture2D::createWithImage(canvas);
+}
+
+void Label::draw(Renderer& renderer, const AffineTransform& transform) {
+    if (!texture_) return;
+    float w = contentSize_.width, h = contentSize_.height;
+    const Color4B& tint = outlineSize_ > 0 ? Color4B{255, 255, 255, 255} : textColor_;
+    Color4B color{uint8_t(displayedColor_.r * tint.r / 255), uint8_t(displayedColor_.g * tint.g / 255),
+                  uint8_t(displayedColor_.b * tint.b / 255), uint8_t(displayedOpacity_ * tint.a / 255)};
+    QuadCommand quad;
+    quad.texture = texture_.get();
+    quad.blend = blend_;
+    const Vec2 corners[4] = {{0.f, 0.f}, {w, 0.f}, {0.f, h}, {w, h}};
+    const float us[4] = {0.f, 1.f, 0.f, 1.f};
+    const float vs[4] = {1.f, 1.f, 0.f, 0.f};
+    for (int k = 0; k < 4; ++k) {
+        Vec2 p = transform.apply(corners[k]);
+        quad.vertices[k] = Vertex{p.x, p.y, us[k], vs[k], color};
+    }
+    renderer.drawQuad(quad);
+}
+
+void Label::purgeFontCache() { fontCache().clear(); }
+
+}  // namespace eng

@@ -1,0 +1,156 @@
+#include "engine/render/Sprite.h"
+
+#include "engine/base/Log.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/SpriteFrame.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
+
+namespace eng {
+
+namespace {
+template <class Init>
+Sprite* makeSprite(Init&& init) {
+    struct Access : Sprite {};
+    Sprite* s = new (std::nothrow) Access();
+    if (s && init(s)) {
+        s->autorelease();
+        return s;
+    }
+    delete s;
+    return nullptr;
+}
+}  // namespace
+
+Sprite::Sprite() = default;
+Sprite::~Sprite() = default;
+
+Sprite* Sprite::create() {
+    return makeSprite([](Sprite* s) { return s->init(); });
+}
+Sprite* Sprite::create(const std::string& filename) {
+    return makeSprite([&](Sprite* s) { return s->initWithFile(filename); });
+}
+Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
+    return makeSprite([&](Sprite* s) { return s->initWithFile(filename, rect); });
+}
+Sprite* Sprite::createWithTexture(Texture2D* texture) {
+    return makeSprite([&](Sprite* s) { return s->initWithTexture(texture); });
+}
+Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
+    return makeSprite([&](Sprite* s) { return s->initWithTexture(texture, rect); });
+}
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+    return makeSprite([&](Sprite* s) { return s->initWithSpriteFrame(frame); });
+}
+Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    return frame ? createWithSpriteFrame(frame) : nullptr;
+}
+
+bool Sprite::init() {
+    if (!Node::init()) return false;
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    return true;
+}
+
+bool Sprite::initWithFile(const std::string& filename) {
+    Texture2D* texture = TextureCache::getInstance()->addImage(filename);
+    return texture && initWithTexture(texture);
+}
+
+bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
+    Texture2D* texture = TextureCache::getInstance()->addImage(filename);
+    return texture && initWithTexture(texture, rect);
+}
+
+bool Sprite::initWithTexture(Texture2D* texture) {
+    if (!texture) return false;
+    return initWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize()));
+}
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
+    if (!texture || !init()) return false;
+    texture_ = texture;
+    setTextureRect(rect);
+    return true;
+}
+
+bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
+    if (!frame) return false;
+    return initWithTexture(frame->getTexture(), frame->getRect());
+}
+
+void Sprite::setTexture(Texture2D* texture) {
+    texture_ = texture;
+    setTextureRect(texture ? Rect(Vec2::ZERO, texture->getContentSize()) : Rect::ZERO);
+}
+
+void Sprite::setTexture(const std::string& filename) {
+    if (Texture2D* texture = TextureCache::getInstance()->addImage(filename)) setTexture(texture);
+}
+
+void Sprite::setTextureRect(const Rect& rect) {
+    rect_ = rect;
+    setContentSize(rect.size);
+}
+
+void Sprite::setSpriteFrame(SpriteFrame* frame) {
+    if (!frame) return;
+    texture_ = frame->getTexture();
+    setTextureRect(frame->getRect());
+}
+
+void Sprite::setSpriteFrame(const std::string& frameName) {
+    setSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName));
+}
+
+SpriteFrame* Sprite::getSpriteFrame() const {
+    return texture_ ? SpriteFrame::createWithTexture(texture_.get(), rect_) : nullptr;
+}
+
+bool Sprite::isFrameDisplayed(const SpriteFrame* frame) const {
+    return frame && frame->getTexture() == texture_.get() && frame->getRect() == rect_;
+}
+
+void Sprite::setGLProgram(GLProgram* program) {
+    // The standard program is kept as null so such sprites batch with untouched ones.
+    GLProgram* standard = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+    program_ = program == standard ? nullptr : program;
+}
+
+GLProgram* Sprite::getGLProgram() const {
+    if (program_) return program_.get();
+    return GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+}
+
+void Sprite::computeQuad(const AffineTransform& transform, QuadCommand& quad) const {
+    float w = contentSize_.width, h = contentSize_.height;
+    float tw = texture_ ? float(texture_->getPixelsWide()) : 1.f;
+    float th = texture_ ? float(texture_->getPixelsHigh()) : 1.f;
+    float u0 = rect_.origin.x / tw, u1 = (rect_.origin.x + rect_.size.width) / tw;
+    float vTop = rect_.origin.y / th, vBottom = (rect_.origin.y + rect_.size.height) / th;
+    if (flippedX_) std::swap(u0, u1);
+    if (flippedY_) std::swap(vTop, vBottom);
+    Color4B color{displayedColor_.r, displayedColor_.g, displayedColor_.b, displayedOpacity_};
+    const Vec2 corners[4] = {{0.f, 0.f}, {w, 0.f}, {0.f, h}, {w, h}};
+    const float us[4] = {u0, u1, u0, u1};
+    const float vs[4] = {vBottom, vBottom, vTop, vTop};
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = transform.apply(corners[i]);
+        quad.vertices[i] = Vertex{p.x, p.y, us[i], vs[i], color};
+    }
+    quad.texture = texture_.get();
+    quad.program = program_.get();
+    quad.blend = blend_;
+}
+
+void Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
+    if (!texture_ || contentSize_.width <= 0.f || contentSize_.height <= 0.f) return;
+    QuadCommand quad;
+    computeQuad(transform, quad);
+    renderer.drawQuad(quad);
+}
+
+}  // namespace eng

@@ -1,0 +1,79 @@
+#include "engine/render/Texture2D.h"
+
+#include "engine/base/Log.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Image.h"
+
+namespace eng {
+
+Texture2D* Texture2D::createWithImage(const Image& image) {
+    auto* t = new Texture2D();
+    if (!t->initWithImage(image)) {
+        delete t;
+        return nullptr;
+    }
+    t->autorelease();
+    return t;
+}
+
+Texture2D* Texture2D::createEmpty(int width, int height) {
+    auto* t = new Texture2D();
+    if (!t->initEmpty(width, height)) {
+        delete t;
+        return nullptr;
+    }
+    t->autorelease();
+    return t;
+}
+
+Texture2D::~Texture2D() {
+    if (name_ && graphicsDevice()) graphicsDevice()->deleteTexture(name_);
+}
+
+bool Texture2D::initWithImage(const Image& image) {
+    if (image.empty()) {
+        log("Texture2D: empty image");
+        return false;
+    }
+    return upload(image.getData(), image.getWidth(), image.getHeight());
+}
+
+bool Texture2D::initWithData(const uint8_t* rgba, int width, int height) {
+    if (!rgba || width <= 0 || height <= 0) {
+        log("Texture2D: no pixels for a %dx%d texture", width, height);
+        return false;
+    }
+    return upload(rgba, width, height);
+}
+
+bool Texture2D::initEmpty(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        log("Texture2D: invalid size %dx%d", width, height);
+        return false;
+    }
+    return upload(nullptr, width, height);
+}
+
+bool Texture2D::upload(const uint8_t* rgba, int width, int height) {
+    width_ = width;
+    height_ = height;
+    if (GraphicsDevice* device = graphicsDevice()) {
+        if (name_) device->deleteTexture(name_);
+        name_ = device->createTexture(width, height, rgba, true);
+        if (!name_) {
+            log("Texture2D: the GPU refused a %dx%d texture", width, height);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Texture2D::setAntiAliasTexParameters() {
+    if (name_ && graphicsDevice()) graphicsDevice()->setTextureFilter(name_, true);
+}
+
+void Texture2D::setAliasTexParameters() {
+    if (name_ && graphicsDevice()) graphicsDevice()->setTextureFilter(name_, false);
+}
+
+}  // namespace eng

@@ -1,0 +1,188 @@
+#include "engine/render/TextureCache.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/io/FileUtils.h"
+#include "engine/render/Image.h"
+#include "engine/render/Texture2D.h"
+
+namespace eng {
+
+namespace {
+TextureCache* g_cache = nullptr;
+}
+
+TextureCache* TextureCache::getInstance() {
+    if (!g_cache) g_cache = new TextureCache();
+    return g_cache;
+}
+
+void TextureCache::destroyInstance() {
+    delete g_cache;
+    g_cache = nullptr;
+}
+
+TextureCache::TextureCache() : alive_(std::make_shared<bool>(true)) {}
+
+TextureCache::~TextureCache() {
+    *alive_ = false;  // queued hand-overs of this cache now do nothing
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+}
+
+std::string TextureCache::keyFor(const std::string& filename) const {
+    return FileUtils::getInstance()->fullPathForFilename(filename);
+}
+
+Texture2D* TextureCache::addImage(const std::string& filename) {
+    auto direct = textures_.find(filename);
+    if (direct != textures_.end()) return direct->second.get();
+    std::string key = keyFor(filename);
+    if (key.empty()) return nullptr;  // FileUtils logged the missing file
+    auto it = textures_.find(key);
+    if (it != textures_.end()) return it->second.get();
+    std::unique_ptr<Image> image = Image::fromPath(key);
+    if (!image) return nullptr;
+    Texture2D* texture = Texture2D::createWithImage(*image);
+    if (!texture) return nullptr;
+    textures_[key] = texture;
+    return texture;
+}
+
+Texture2D* TextureCache::addImage(const Image& image, const std::string& key) {
+    auto it = textures_.find(key);
+    if (it != textures_.end()) return it->second.get();
+    Texture2D* texture = Texture2D::createWithImage(image);
+    if (!texture) return nullptr;
+    textures_[key] = texture;
+    return texture;
+}
+
+void TextureCache::addImageAsync(const std::string& filename, Callback callback) {
+    Director* director = Director::getInstance();
+    std::string key = keyFor(filename);
+    if (key.empty()) {
+        director->runOnMainThread([callback] {
+            if (callback) callback(nullptr);
+        });
+        return;
+    }
+    auto it = textures_.find(key);
+    if (it != textures_.end()) {
+        RefPtr<Texture2D> texture = it->second;
+        director->runOnMainThread([callback, texture] {
+            if (callback) callback(texture.get());
+        });
+        return;
+    }
+    auto waiting = waiting_.find(key);
+    if (waiting != waiting_.end()) {
+        waiting->second.push_back(std::move(callback));
+        return;
+    }
+    waiting_[key].push_back(std::move(callback));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back({key, key});
+        if (workers_.empty()) {
+            unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+            for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+        }
+    }
+    wake_.notify_one();
+}
+
+void TextureCache::workerLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++busy_;
+        lock.unlock();
+
+        std::shared_ptr<Image> image(Image::fromPath(job.path).release());
+        std::shared_ptr<bool> alive = alive_;
+        Director::getInstance()->runOnMainThread([alive, key = job.key, image]() mutable {
+            if (!*alive || !g_cache) return;
+            g_cache->finishAsync(key, image ? std::make_unique<Image>(std::move(*image)) : nullptr);
+        });
+
+        lock.lock();
+        --busy_;
+        if (jobs_.empty() && busy_ == 0) idle_.notify_all();
+    }
+}
+
+void TextureCache::finishAsync(const std::string& key, std::unique_ptr<Image> image) {
+    Texture2D* texture = nullptr;
+    auto cached = textures_.find(key);
+    if (cached != textures_.end()) {
+        texture = cached->second.get();
+    } else if (image) {
+        texture = Texture2D::createWithImage(*image);
+        if (texture) textures_[key] = texture;
+    }
+    std::vector<Callback> callbacks;
+    auto it = waiting_.find(key);
+    if (it != waiting_.end()) {
+        callbacks = std::move(it->second);
+        waiting_.erase(it);
+    }
+    RefPtr<Texture2D> keep(texture);  // a callback may clear the cache
+    for (auto& cb : callbacks)
+        if (cb) cb(texture);
+}
+
+size_t TextureCache::pendingAsyncCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jobs_.size() + busy_;
+}
+
+void TextureCache::waitForAsyncDecodes() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
+    auto it = textures_.find(key);
+    if (it != textures_.end()) return it->second.get();
+    if (!FileUtils::getInstance()->isFileExist(key)) return nullptr;
+    it = textures_.find(keyFor(key));
+    return it != textures_.end() ? it->second.get() : nullptr;
+}
+
+void TextureCache::removeTexture(Texture2D* texture) {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.get() == texture)
+            it = textures_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TextureCache::removeTextureForKey(const std::string& key) {
+    if (textures_.erase(key)) return;
+    if (FileUtils::getInstance()->isFileExist(key)) textures_.erase(keyFor(key));
+}
+
+void TextureCache::removeUnusedTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second->getReferenceCount() == 1)
+            it = textures_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TextureCache::removeAllTextures() { textures_.clear(); }
+
+}  // namespace eng
