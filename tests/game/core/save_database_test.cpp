@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <climits>
+#include <fstream>
+
+#include "tests/game/core/HubTestSupport.h"
+
+using hubtest::counterValue;
+using hubtest::exec;
+using hubtest::query;
+using hubtest::queryOne;
+
+namespace {
+
+class SaveDatabase : public hubtest::HubFixture {
+protected:
+    // Files in the data directory whose name starts with the prefix.
+    std::vector<std::string> filesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0) names.push_back(name);
+        }
+        return names;
+    }
+
+    void expectFreshContents() const {
+        auto players = query(savePath, "select id, name, status, price from playerVirtue order by rowid");
+        ASSERT_EQ(players.size(), 27u);
+        for (int k = 0; k < 27; ++k) {
+            EXPECT_EQ(players[k][0], std::to_string(k));
+            EXPECT_EQ(players[k][1], "player" + std::to_string(k));
+            EXPECT_EQ(players[k][2], k == 0 ? "equip" : "lock");
+            EXPECT_EQ(players[k][3], "0");
+        }
+        auto levels = query(savePath, "select passNum, status, starNum from passData order by rowid");
+        ASSERT_EQ(levels.size(), 76u);
+        for (int i = 0; i < 76; ++i) {
+            EXPECT_EQ(levels[i][0], std::to_string(i));
+            EXPECT_EQ(levels[i][1], i == 0 ? "unlock" : "lock");
+            EXPECT_EQ(levels[i][2], "0");
+        }
+        auto counters = query(savePath, "select key, value from keyAndValue order by rowid");
+        const std::vector<std::vector<std::string>> expected = {
+            {"coin", "0"},          {"LastTimeForBody", "0"},   {"continueLoginDayNum", "0"},
+            {"lastLoginDay", "0"},  {"bodyPowerNum", "30"},     {"myStarNum", "0"},
+            {"unlockChapter", "1"}, {"unlimitTargetTime", "0"}, {"isUnlimitBodyPower", "0"},
+            {"lastLimitTime", "0"}, {"limitRestartCount", "2"},
+        };
+        EXPECT_EQ(counters, expected);
+    }
+};
+
+TEST_F(SaveDatabase, FreshInstallCreatesEveryRowAndSetsTheFlag) {
+    EXPECT_FALSE(eng::SettingsStore::getInstance()->getBoolForKey("initSqlite"));
+    Global::getInstance();
+    expectFreshContents();
+    EXPECT_TRUE(eng::SettingsStore::getInstance()->getBoolForKey("initSqlite"));
+    // Every column is text, values included.
+    EXPECT_EQ(queryOne(savePath, "select typeof(value) from keyAndValue where key = 'bodyPowerNum'"), "text");
+}
+
+TEST_F(SaveDatabase, SecondStartAddsNothing) {
+    Global::getInstance();
+    restartHub();
+    restartHub();
+    expectFreshContents();
+}
+
+TEST_F(SaveDatabase, LostFlagOnACompleteFileAddsNoDuplicates) {
+    Global::getInstance();
+    eng::SettingsStore::getInstance()->setBoolForKey("initSqlite", false);
+    testenv::LogCapture log;
+    restartHub();
+    expectFreshContents();
+    EXPECT_FALSE(log.contains("create tanle failed"));
+    EXPECT_TRUE(eng::SettingsStore::getInstance()->getBoolForKey("initSqlite"));
+}
+
+// A file left by an interrupted first run of an older build: tables made, rows half written.
+TEST_F(SaveDatabase, HalfWrittenFileIsCompletedWithoutDuplicates) {
+    exec(savePath,
+         "create table playerVirtue(id text , name text , status text ,price text);"
+         "insert into playerVirtue values('0','player0','equip','0');"
+         "insert into playerVirtue values('1','player1','lock','0');"
+         "create table passData(passNum text , status text,starNum text);"
+         "insert into passData values('0', 'unlock' ,'0');");
+    Global* hub = Global::getInstance();
+    expectFreshContents();
+    EXPECT_EQ(hub->bodyPowerNum, 30);
+    EXPECT_EQ(hub->passIndex, 1);
+}
+
+TEST_F(SaveDatabase, EmptyFileWithTheFlagSetIsCreatedAgain) {
+    Global::getInstance();
+    Global::destroyInstanceForTests();
+    std::filesystem::remove(savePath);
+    Global* hub = restartHub();
+    expectFreshContents();
+    EXPECT_EQ(hub->bodyPowerNum, 30);
+}
+
+using SaveDatabaseDeathTest = SaveDatabase;
+
+// The first run is cut short (the process ends) between two inserts; the next start finds no
+// half-made tables and builds the whole file once.
+TEST_F(SaveDatabaseDeathTest, FirstRunKilledBetweenInsertsRecoversWithoutDuplicates) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int killAfter : {1, 27, 60, 113}) {
+        SCOPED_TRACE(killAfter);
+        std::filesystem::remove(savePath);
+        eng::SettingsStore::getInstance()->setBoolForKey("initSqlite", false);
+        EXPECT_EXIT(
+            {
+                MySqilteObjec::setFirstRunRowHookForTests([killAfter](int rows) {
+                    if (rows == killAfter) _exit(7);
+                });
+                MySqilteObjec::create();
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(7), "");
+        // Nothing of the cut-short run is left: no table, no row.
+        EXPECT_EQ(queryOne(savePath, "select count(*) from sqlite_master"), "0");
+        eng::SettingsStore::destroyInstance();
+        EXPECT_FALSE(eng::SettingsStore::getInstance()->getBoolForKey("initSqlite"));
+        testenv::LogCapture log;
+        Global* hub = restartHub();
+        expectFreshContents();
+        EXPECT_EQ(hub->coin, 0);
+        EXPECT_EQ(hub->limitRestartCount, 2);
+        EXPECT_TRUE(filesStartingWith("jump.mqa.damaged").empty());
+        EXPECT_FALSE(log.contains("failed"));
+        Global::destroyInstanceForTests();
+    }
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const std::string& path)> damage;
+};
+
+class DamagedSaveFile : public SaveDatabase, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedSaveFile, IsKeptAsideAndReplacedByAFreshOne) {
+    useFakeClock(1766500000);  // 2025-12-23 14:26:40 UTC
+    Global* hub = Global::getInstance();
+    hub->coin = 4321;
+    hub->getMySqlite()->openMySqlite("jump.mqa");
+    hub->getMySqlite()->setIntDataValue("keyAndValue", "coin", 4321, "", "");
+    hub->getMySqlite()->closeMySqlite();
+    Global::destroyInstanceForTests();
+
+    GetParam().damage(savePath);
+    std::ifstream in(savePath, std::ios::binary);
+    std::string damagedBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    testenv::LogCapture log;
+    hub = restartHub();
+
+    auto aside = filesStartingWith("jump.mqa.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0], "jump.mqa.damaged-20251223-142640");
+    std::ifstream kept(dir + "/" + aside[0], std::ios::binary);
+    std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(keptBytes, damagedBytes);
+    EXPECT_TRUE(log.contains("damaged"));
+
+    expectFreshContents();
+    EXPECT_EQ(hub->coin, 0);
+    EXPECT_EQ(hub->bodyPowerNum, 30);
+    EXPECT_EQ(hub->limitRestartCount, 2);
+    EXPECT_EQ(hub->passIndex, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedSaveFile,
+    ::testing::Values(
+        DamageCase{"NotADatabase",
+                   [](const std::string& path) {
+                       std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(3000, 'x');
+                   }},
+        DamageCase{"TruncatedPages",
+                   [](const std::string& path) {
+                       std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+                   }},
+        DamageCase{"HeaderOverwritten",
+                   [](const std::string& path) {
+                       std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+                       f.seekp(0);
+                       f << "garbage garbage garbage garbage garbage";
+                   }},
+        DamageCase{"TablePageScrambled",
+                   [](const std::string& path) {
+                       // The second page holds the first table's rows.
+                       std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+                       f.seekp(4096 + 8);
+                       f << std::string(64, '\xff');
+                   }}),
+    [](const ::testing::TestParamInfo<DamageCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+class SaveDatabaseAccess : public SaveDatabase {
+protected:
+    void SetUp() override {
+        SaveDatabase::SetUp();
+        hub = Global::getInstance();
+        db = hub->getMySqlite();
+        lock = std::unique_lock<std::mutex>(hub->dataLock);
+        ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    }
+    void TearDown() override {
+        db->closeMySqlite();
+        lock.unlock();
+        SaveDatabase::TearDown();
+    }
+    Global* hub = nullptr;
+    MySqilteObjec* db = nullptr;
+    std::unique_lock<std::mutex> lock;
+};
+
+TEST_F(SaveDatabaseAccess, CounterWriteStoresDecimalText) {
+    EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 1500, "", ""));
+    EXPECT_EQ(counterValue(savePath, "coin"), "1500");
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "coin"), 1500);
+    EXPECT_EQ(counterValue(savePath, "bodyPowerNum"), "30");  // only that row changed
+}
+
+TEST_F(SaveDatabaseAccess, RowWritesAddressOneRow) {
+    EXPECT_TRUE(db->setIntDataValue("passData", "starNum", 3, "passNum", "5"));
+    EXPECT_TRUE(db->setStringDataValue("playerVirtue", "status", "unlock", "name", "player7"));
+    EXPECT_EQ(db->searchIntDataFromTable("passData", "starNum", "passNum", "5"), 3);
+    EXPECT_EQ(db->searchIntDataFromTable("passData", "starNum", "passNum", "6"), 0);
+    EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "status", "id", "7"), "unlock");
+    EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "name", "status", "equip"), "player0");
+    EXPECT_TRUE(db->setFloatDataValue("keyAndValue", "lastLimitTime", 2.5f, "", ""));
+    EXPECT_EQ(counterValue(savePath, "lastLimitTime"), "2.500000");
+    EXPECT_FLOAT_EQ(db->searchFloatDataFromTable("keyAndValue", "value", "key", "lastLimitTime"), 2.5f);
+}
+
+TEST_F(SaveDatabaseAccess, LikeMatchIgnoresAsciiLetterCase) {
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "BODYPOWERNUM"), 30);
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "limitrestartcount"), 2);
+    EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "status", "name", "PLAYER0"), "equip");
+}
+
+TEST_F(SaveDatabaseAccess, SearchReturnsTheLastMatchingRow) {
+    // "like" with a wildcard matches every level; the last row in the file wins.
+    EXPECT_TRUE(db->setIntDataValue("passData", "starNum", 2, "passNum", "75"));
+    EXPECT_EQ(db->searchStringDataFromTable("passData", "starNum", "passNum", "%"), "2");
+    EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", "nosuchkey"), "");
+}
+
+// Texts that would have changed the statement are only ever values, or are refused as names.
+TEST_F(SaveDatabaseAccess, TextsNeverBecomeSql) {
+    testenv::LogCapture log;
+    const std::string hostile = "x' or '1'='1";
+    EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", hostile), "");
+    EXPECT_TRUE(db->setStringDataValue("keyAndValue", "coin", "7'; drop table passData; --", "", ""));
+    EXPECT_EQ(counterValue(savePath, "coin"), "7'; drop table passData; --");
+    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "76");
+
+    EXPECT_FALSE(db->setStringDataValue("keyAndValue; drop table passData", "coin", "1", "", ""));
+    EXPECT_FALSE(db->setStringDataValue("passData", "status = 'unlock' --", "x", "passNum", "3"));
+    EXPECT_EQ(db->searchStringDataFromTable("passData", "status", "passNum", "3"), "lock");
+    EXPECT_EQ(log.count("search update failed"), 2u);
+    EXPECT_TRUE(log.contains("sqlite exec update error : no such table"));
+    EXPECT_TRUE(log.contains("sqlite exec update error : no such column"));
+
+    EXPECT_TRUE(db->deleteData("passData", "passNum", "1 or 1=1"));  // a value: matches no row
+    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "76");
+    EXPECT_TRUE(db->deleteData("passData", "passNum", "75"));
+    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "75");
+}
+
+TEST_F(SaveDatabaseAccess, FailuresLogTheirTwoLinesAndReturnEmpty) {
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"create existing", [&] { return db->createTable("passData", "passNum text"); }, "create tanle failed",
+         "sqlite exec error: table \"passData\" already exists"},
+        {"insert wrong count", [&] { return db->insetDataToTable("keyAndValue", "'a','b','c'"); },
+         "insert into table failed", "sqlite exec into error : "},
+        {"insert malformed", [&] { return db->insetDataToTable("keyAndValue", "'a', b"); },
+         "insert into table failed", "sqlite exec into error : malformed value list"},
+        {"search missing table",
+         [&] { return !db->searchStringDataFromTable("nosuch", "value", "key", "coin").empty(); },
+         "search table failed", "sqlite exec search error : no such table: nosuch"},
+        {"search missing column",
+         [&] { return db->searchIntDataFromTable("keyAndValue", "price", "key", "coin") != 0; },
+         "search table failed", "sqlite exec search error : no such column: price"},
+        {"drop missing", [&] { return db->deleteTable("nosuch"); }, "search update failed",
+         "sqlite exec update error : no such table: nosuch"},
+        {"delete missing column", [&] { return db->deleteData("passData", "nosuch", "1"); }, "search delete failed",
+         "sqlite exec delete error : no such column: nosuch"},
+        {"add existing column", [&] { return db->addColumn("passData", "status", "text"); },
+         "search delete failed", "sqlite exec delete error : duplicate column name: status"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::LogCapture log;
+        EXPECT_FALSE(c.call());
+        EXPECT_NE(db->getLastResult(), 0);
+        ASSERT_EQ(log.lines().size(), 2u);
+        EXPECT_NE(log.lines()[0].find(c.first), std::string::npos) << log.lines()[0];
+        EXPECT_NE(log.lines()[1].find(c.second), std::string::npos) << log.lines()[1];
+    }
+    // After failures the connection still works.
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "bodyPowerNum"), 30);
+    EXPECT_EQ(db->getLastResult(), 0);
+}
+
+TEST_F(SaveDatabaseAccess, SchemaChangesGoThroughTheSameChecks) {
+    EXPECT_TRUE(db->createTable("dailyLogin", "day text , reward text"));
+    EXPECT_TRUE(db->insetDataToTable("dailyLogin", "'1' ,'100'"));
+    EXPECT_TRUE(db->addColumn("dailyLogin", "claimed", "text"));
+    EXPECT_TRUE(db->setStringDataValue("dailyLogin", "claimed", "yes", "day", "1"));
+    EXPECT_EQ(db->searchStringDataFromTable("dailyLogin", "claimed", "day", "1"), "yes");
+    EXPECT_FALSE(db->createTable("bad name", "a text"));
+    EXPECT_FALSE(db->addColumn("dailyLogin", "x text); drop table passData; --", "text"));
+    EXPECT_TRUE(db->deleteTable("dailyLogin"));
+    EXPECT_EQ(queryOne(savePath, "select count(*) from sqlite_master where name = 'dailyLogin'"), "0");
+    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "76");
+}
+
+TEST_F(SaveDatabase, CallsWithoutAnOpenConnectionFailQuietly) {
+    Global* hub = Global::getInstance();
+    std::lock_guard<std::mutex> lock(hub->dataLock);
+    MySqilteObjec* db = hub->getMySqlite();
+    testenv::LogCapture log;
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "coin"), 0);
+    EXPECT_FALSE(db->setIntDataValue("keyAndValue", "coin", 5, "", ""));
+    EXPECT_TRUE(log.contains("search table failed"));
+    EXPECT_TRUE(log.contains("search update failed"));
+}
+
+TEST_F(SaveDatabase, OpenFailureLogsAndReadsAsZero) {
+    Global* hub = Global::getInstance();
+    std::lock_guard<std::mutex> lock(hub->dataLock);
+    MySqilteObjec* db = hub->getMySqlite();
+    std::filesystem::create_directories(dir + "/adirectory");
+    testenv::LogCapture log;
+    EXPECT_FALSE(db->openMySqlite("adirectory"));
+    EXPECT_NE(db->getLastResult(), 0);
+    EXPECT_TRUE(log.contains("open sql failed"));
+    EXPECT_TRUE(log.contains("sqlite open error: "));
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "coin"), 0);
+}
+
+// Values a damaged or hand-edited file may hold, read the way every screen expects.
+TEST_F(SaveDatabase, MissingRowsAndNonNumericValuesReadAsEmptyAndZero) {
+    exec(savePath,
+         "create table playerVirtue(id text , name text , status text ,price text);"
+         "create table passData(passNum text , status text,starNum text);"
+         "insert into passData values('0','unlock','2');"
+         "insert into passData values('1','unlock',NULL);"
+         "insert into passData values('3','lock','x');"
+         "create table keyAndValue(key text , value text);"
+         "insert into keyAndValue values('coin','abc');"
+         "insert into keyAndValue values('bodyPowerNum','12 points');"
+         "insert into keyAndValue values('myStarNum','-4');"
+         "insert into keyAndValue values('limitRestartCount','99999999999999');"
+         "insert into keyAndValue values('unlockChapter','');");
+    eng::SettingsStore::getInstance()->setBoolForKey("initSqlite", true);
+    testenv::LogCapture log;
+    Global* hub = Global::getInstance();
+    EXPECT_EQ(hub->coin, 0);
+    EXPECT_EQ(hub->bodyPowerNum, 12);
+    EXPECT_EQ(hub->myStarNum, -4);
+    EXPECT_EQ(hub->limitRestartCount, INT_MAX);
+    EXPECT_EQ(hub->unlockChapter, 0);
+    EXPECT_EQ(hub->isUnlimitBodyPower, 0);  // row missing
+    EXPECT_EQ(hub->passDataCache[0], (std::vector<std::string>{"unlock", "2"}));
+    EXPECT_EQ(hub->passDataCache[1], (std::vector<std::string>{"unlock", ""}));
+    EXPECT_EQ(hub->passDataCache[2], (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(hub->passDataCache[3], (std::vector<std::string>{"lock", "x"}));
+    for (const auto& entry : hub->passDataCache) EXPECT_EQ(entry.size(), 2u);
+    EXPECT_EQ(hub->passIndex, 3);
+    EXPECT_EQ(hub->maxPassNum, 3);
+    EXPECT_FALSE(log.contains("failed"));  // missing rows are not errors
+
+    // A file that lost a whole table logs each failed search and still reads as empty.
+    Global::destroyInstanceForTests();
+    exec(savePath, "drop table passData;");
+    testenv::LogCapture log2;
+    hub = restartHub();
+    EXPECT_EQ(hub->passDataCache[0], (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(hub->passIndex, 0);
+    EXPECT_EQ(hub->maxPassNum, 76);
+    EXPECT_EQ(log2.count("search table failed"), 152u);
+    EXPECT_EQ(hub->bodyPowerNum, 12);
+}
+
+}  // namespace
