@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/io/FileUtils.h"
+#include "tests/support/TestEnv.h"
+
+using eng::FileUtils;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeRaw(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+class FileUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fu = FileUtils::getInstance();
+        saved = fu->getSearchPaths();
+        root = testenv::freshWritableDir();
+        first = root + "/first";
+        second = root + "/second";
+        writeRaw(first + "/map/level1.tmx", "from first");
+        writeRaw(second + "/map/level1.tmx", "from second");
+        writeRaw(second + "/only-second.txt", std::string("a\0b", 3));
+        fu->setSearchPaths({first, second});
+    }
+    void TearDown() override { fu->setSearchPaths(saved); }
+    FileUtils* fu = nullptr;
+    std::vector<std::string> saved;
+    std::string root, first, second;
+};
+
+TEST_F(FileUtilsTest, SearchPathsAreTriedInOrder) {
+    EXPECT_EQ(fu->fullPathForFilename("map/level1.tmx"), first + "/map/level1.tmx");
+    EXPECT_EQ(fu->getStringFromFile("map/level1.tmx"), "from first");
+    EXPECT_EQ(fu->fullPathForFilename("only-second.txt"), second + "/only-second.txt");
+    auto data = fu->getDataFromFile("only-second.txt");
+    EXPECT_EQ(data, (std::vector<uint8_t>{'a', 0, 'b'}));
+    fu->addSearchPath(second, true);  // already present: not duplicated
+    EXPECT_EQ(fu->getSearchPaths().size(), 2u);
+    fu->addSearchPath(root + "/third", true);
+    EXPECT_EQ(fu->getSearchPaths().front(), root + "/third/");
+    std::string absolute = second + "/only-second.txt";
+    EXPECT_EQ(fu->fullPathForFilename(absolute), absolute);
+}
+
+TEST_F(FileUtilsTest, MissingFileGivesEmptyAndOneLogLine) {
+    testenv::LogCapture logs;
+    EXPECT_EQ(fu->fullPathForFilename("map/level99.tmx"), "");
+    EXPECT_EQ(logs.count("level99"), 1u);
+    EXPECT_TRUE(fu->getDataFromFile("nothing.png").empty());
+    EXPECT_EQ(logs.count("nothing.png"), 1u);
+    EXPECT_EQ(fu->getStringFromFile("/no/such/file"), "");
+    EXPECT_EQ(logs.count("/no/such/file"), 1u);
+    EXPECT_FALSE(fu->isFileExist("nothing.png"));
+    EXPECT_TRUE(fu->isFileExist("map/level1.tmx"));
+}
+
+TEST_F(FileUtilsTest, WritablePathEndsWithSlashAndIsCreated) {
+    std::string dir = root + "/data/nested";
+    fu->setWritablePath(dir);
+    EXPECT_EQ(fu->getWritablePath(), dir + "/");
+    EXPECT_TRUE(fs::is_directory(dir));
+    testenv::freshWritableDir();
+}
+
+TEST_F(FileUtilsTest, DefaultWritablePathFollowsXdg) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    std::string saveXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
+    EXPECT_EQ(FileUtils::defaultWritablePath(), "/tmp/xdg-test/jumpgame/");
+    unsetenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (home) {
+        EXPECT_EQ(FileUtils::defaultWritablePath(), std::string(home) + "/.local/share/jumpgame/");
+    }
+    if (oldXdg) setenv("XDG_DATA_HOME", saveXdg.c_str(), 1);
+}
+
+TEST_F(FileUtilsTest, AtomicWriteReplacesWholeFileOrNothing) {
+    std::string path = root + "/save.txt";
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, "old contents"));
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, "new"));
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "new");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+    testenv::LogCapture logs;
+    EXPECT_FALSE(FileUtils::writeFileAtomically(root + "/no-such-dir/x.txt", "x"));
+    EXPECT_EQ(logs.lines().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/io/FileUtils.h"
+#include "engine/io/SettingsStore.h"
+#include "tests/support/TestEnv.h"
+
+using eng::SettingsStore;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeRaw(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = testenv::freshWritableDir(); }
+    void TearDown() override { SettingsStore::destroyInstance(); }
+    // What a new process would see: the store forgets and reads the file again.
+    SettingsStore* restart() {
+        SettingsStore::destroyInstance();
+        return SettingsStore::getInstance();
+    }
+    std::string dir;
+};
+
+TEST_F(SettingsStoreTest, AbsentKeysReadZeroAndFalse) {
+    SettingsStore* s = SettingsStore::getInstance();
+    EXPECT_EQ(s->getIntegerForKey("neverSet"), 0);
+    EXPECT_FALSE(s->getBoolForKey("neverSet"));
+    EXPECT_EQ(s->getIntegerForKey("neverSet", 7), 7);
+    EXPECT_FALSE(s->hasKey("neverSet"));
+    EXPECT_FALSE(std::filesystem::exists(s->filePath())) << "reading must not create the file";
+}
+
+TEST_F(SettingsStoreTest, ValuesSurviveARestart) {
+    SettingsStore* s = SettingsStore::getInstance();
+    s->setIntegerForKey("isFirstIn", 1);
+    s->setIntegerForKey("negative", -42);
+    s->setIntegerForKey("big", 2147483647);
+    s->setBoolForKey("musicOn", true);
+    s->setBoolForKey("soundOn", false);
+    EXPECT_EQ(s->filePath(), dir + "/settings.ini");
+
+    s = restart();
+    EXPECT_EQ(s->getIntegerForKey("isFirstIn"), 1);
+    EXPECT_EQ(s->getIntegerForKey("negative"), -42);
+    EXPECT_EQ(s->getIntegerForKey("big"), 2147483647);
+    EXPECT_TRUE(s->getBoolForKey("musicOn"));
+    EXPECT_FALSE(s->getBoolForKey("soundOn"));
+    EXPECT_TRUE(s->hasKey("soundOn"));
+    s->setIntegerForKey("isFirstIn", 2);
+    EXPECT_EQ(restart()->getIntegerForKey("isFirstIn"), 2);
+}
+
+TEST_F(SettingsStoreTest, LeftoverTemporaryFileFromACrashIsIgnored) {
+    SettingsStore* s = SettingsStore::getInstance();
+    s->setIntegerForKey("coins", 10);
+    // A crash between writing the temporary file and renaming it leaves this behind.
+    writeRaw(s->filePath() + ".tmp", "# jumpgame settings 1\ncoins=99");
+    s = restart();
+    EXPECT_EQ(s->getIntegerForKey("coins"), 10);
+    s->setIntegerForKey("coins", 11);
+    EXPECT_EQ(restart()->getIntegerForKey("coins"), 11);
+}
+
+TEST_F(SettingsStoreTest, DamagedFileReadsEmptyIsLoggedOnceAndReplaced) {
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0garbage", 18)},
+        {"cut short", "# jumpgame settings 1\ncoins=10\nlives=3"},
+        {"cut inside a value", "# jumpgame settings 1\ncoins="},
+        {"not a number", "# jumpgame settings 1\ncoins=ten\n# end\n"},
+        {"no header", "coins=10\n# end\n"},
+        {"empty", ""},
+    };
+    for (const auto& [name, text] : damaged) {
+        SCOPED_TRACE(name);
+        SettingsStore* s = restart();
+        writeRaw(s->filePath(), text);
+        testenv::LogCapture logs;
+        EXPECT_EQ(s->getIntegerForKey("coins"), 0);
+        EXPECT_FALSE(s->hasKey("lives"));
+        EXPECT_EQ(s->getIntegerForKey("coins"), 0);
+        EXPECT_EQ(logs.count("damaged"), 1u);
+        s->setIntegerForKey("lives", 5);
+        s = restart();
+        EXPECT_EQ(s->getIntegerForKey("lives"), 5);
+        EXPECT_EQ(s->getIntegerForKey("coins"), 0);
+        EXPECT_EQ(logs.count("damaged"), 1u) << "the rewritten file is sound";
+    }
+}
+
+TEST_F(SettingsStoreTest, WriteLeavesNoTemporaryFileAndKeysStayOnTheirLines) {
+    SettingsStore* s = SettingsStore::getInstance();
+    testenv::LogCapture logs;
+    s->setIntegerForKey("bad=key", 1);
+    s->setIntegerForKey("bad\nkey", 1);
+    EXPECT_EQ(logs.count("invalid key"), 2u);
+    s->setIntegerForKey("good", 1);
+    EXPECT_FALSE(std::filesystem::exists(s->filePath() + ".tmp"));
+    EXPECT_EQ(readAll(s->filePath()).find("bad"), std::string::npos);
+}
+
+// Suite name contains "Thread": CI runs it under ThreadSanitizer.
+class SettingsStoreThreadTest : public SettingsStoreTest {};
+
+TEST_F(SettingsStoreThreadTest, WritesFromSeveralThreads) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i <= 20; ++i) SettingsStore::getInstance()->setIntegerForKey("k" + std::to_string(t), i);
+        });
+    }
+    for (auto& th : threads) th.join();
+    SettingsStore* s = restart();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(s->getIntegerForKey("k" + std::to_string(t)), 20);
+}
+
+}  // namespace
