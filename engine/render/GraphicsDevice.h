@@ -30,8 +30,9 @@ public:
     virtual uint32_t createFramebuffer(uint32_t texture, int width, int height) = 0;
     virtual void deleteFramebuffer(uint32_t framebuffer) = 0;
 
-    // RGBA pixels of a rectangle of the framebuffer (0: the window's), rows from the top of
-    // the picture down. False when the read fails.
+    // RGBA pixels of a rectangle of the framebuffer (0: the window's); x, y count from its
+    // bottom-left corner, the rows come from the top of the picture down. False when the
+    // read fails.
     virtual bool readPixels(uint32_t framebuffer, int x, int y, int width, int height,
                             std::vector<uint8_t>& rgba) = 0;
 

@@ -59,8 +59,9 @@ public:
                     std::vector<uint8_t>& rgba) override;
     uint32_t getError() override;
 
+    struct State;  // opaque; defined with the GL code
+
 private:
-    struct State;
     std::unique_ptr<State> s_;
 };
 

@@ -1,0 +1,638 @@
+#include "engine/render/gles2/GLES2Renderer.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+
+#include "engine/base/Log.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
+
+namespace eng {
+
+static_assert(sizeof(Vertex) == 20, "the vertex layout is sent to the GPU as it is");
+static_assert(offsetof(Vertex, u) == 8 && offsetof(Vertex, color) == 16, "vertex layout");
+
+namespace {
+
+constexpr size_t kMaxBatchVertices = 65532;  // indices are 16 bits
+constexpr int kStencilLevels = 8;
+
+struct ClipLevel {
+    GLuint bit = 0;
+    bool inverted = false;
+};
+
+struct Target {
+    GLuint framebuffer = 0;
+    int width = 0;
+    int height = 0;
+    bool discard = false;  // a render texture without GPU storage: draws go nowhere
+    float projection[16] = {};
+    unsigned projectionSerial = 0;
+    std::vector<ClipLevel> clips;
+};
+
+void ortho(float* m, float w, float h) {
+    std::memset(m, 0, sizeof(float) * 16);
+    m[0] = 2.f / w;
+    m[5] = 2.f / h;
+    m[10] = -1.f;
+    m[12] = -1.f;
+    m[13] = -1.f;
+    m[15] = 1.f;
+}
+
+GLenum primitiveMode(PrimitiveType t) {
+    switch (t) {
+        case PrimitiveType::Points: return GL_POINTS;
+        case PrimitiveType::Lines: return GL_LINES;
+        case PrimitiveType::LineStrip: return GL_LINE_STRIP;
+        case PrimitiveType::LineLoop: return GL_LINE_LOOP;
+        case PrimitiveType::Triangles: return GL_TRIANGLES;
+        case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+        case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+}  // namespace
+
+struct GLES2Renderer::State {
+    Size design{1280.f, 720.f};
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    std::vector<Target> targets;  // [0] is the window
+    unsigned serial = 1;
+
+    GLuint vbo = 0, ibo = 0, white = 0;
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+    struct Key {
+        const Texture2D* texture = nullptr;
+        GLProgram* program = nullptr;
+        BlendFunc blend;
+        bool valid = false;
+    } key;
+
+    bool writingStencil = false;
+    float alphaThreshold = 1.f;
+
+    // Cached GL state (forgotten after custom commands).
+    GLuint boundProgram = 0;
+    GLuint boundTexture = ~0u;
+    int blendState = -1;  // -1 unknown, 0 off, 1 on
+    BlendFunc blendFunc{0, 0};
+
+    unsigned calls = 0, lastCalls = 0;
+    unsigned verticesSent = 0, lastVertices = 0;
+    std::map<GLuint, GLuint> renderbuffers;  // framebuffer -> depth/stencil storage
+    bool packedDepthStencil = false;
+    bool initialised = false;
+
+    Target& top() { return targets.back(); }
+};
+
+GLES2Renderer::GLES2Renderer() : s_(std::make_unique<State>()) {
+    Target window;
+    window.width = s_->windowWidth;
+    window.height = s_->windowHeight;
+    ortho(window.projection, s_->design.width, s_->design.height);
+    window.projectionSerial = s_->serial++;
+    s_->targets.push_back(window);
+}
+
+GLES2Renderer::~GLES2Renderer() {
+    if (!s_->initialised) return;
+    // Everything made on this context dies with it.
+    TextureCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
+    GLProgramCache::destroyInstance();
+    if (s_->vbo) glDeleteBuffers(1, &s_->vbo);
+    if (s_->ibo) glDeleteBuffers(1, &s_->ibo);
+    if (s_->white) glDeleteTextures(1, &s_->white);
+    if (graphicsDevice() == this) setGraphicsDevice(nullptr);
+}
+
+bool GLES2Renderer::init() {
+    const GLubyte* version = glGetString(GL_VERSION);
+    if (!version) {
+        log("GLES2Renderer: no current OpenGL ES context");
+        return false;
+    }
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    s_->packedDepthStencil = ext && std::strstr(ext, "GL_OES_packed_depth_stencil");
+    glGenBuffers(1, &s_->vbo);
+    glGenBuffers(1, &s_->ibo);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    setGraphicsDevice(this);
+    s_->white = createTexture(1, 1, white, false);
+    // Programs made before the device existed are compiled when first used; the built-in
+    // ones are compiled now so a broken driver shows at start.
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    for (const char* name : {GLProgram::SHADER_POSITION_TEXTURE_COLOR, GLProgram::SHADER_POSITION_COLOR,
+                             GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST,
+                             GLProgram::SHADER_POSITION_UNIFORM_COLOR}) {
+        GLProgram* p = cache->getGLProgram(name);
+        if (!p || !p->ensureProgram()) {
+            log("GLES2Renderer: built-in program %s does not build", name);
+            setGraphicsDevice(nullptr);
+            return false;
+        }
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    s_->initialised = true;
+    return true;
+}
+
+void GLES2Renderer::setDesignSize(const Size& size) {
+    s_->design = size;
+    Target& w = s_->targets.front();
+    ortho(w.projection, size.width, size.height);
+    w.projectionSerial = s_->serial++;
+}
+
+void GLES2Renderer::setWindowPixelSize(int width, int height) {
+    s_->windowWidth = width;
+    s_->windowHeight = height;
+    s_->targets.front().width = width;
+    s_->targets.front().height = height;
+    if (s_->targets.size() == 1) glViewport(0, 0, width, height);
+}
+
+int GLES2Renderer::getWindowPixelWidth() const { return s_->windowWidth; }
+int GLES2Renderer::getWindowPixelHeight() const { return s_->windowHeight; }
+
+// --- frame ---
+
+void GLES2Renderer::beginFrame(const Color4F& clearColor) {
+    s_->calls = 0;
+    s_->verticesSent = 0;
+    s_->vertices.clear();
+    s_->indices.clear();
+    s_->key = {};
+    if (s_->targets.size() == 1) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, s_->windowWidth, s_->windowHeight);
+    }
+    glDisable(GL_STENCIL_TEST);
+    s_->top().clips.clear();
+    s_->writingStencil = false;
+    glStencilMask(0xFF);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void GLES2Renderer::endFrame() {
+    flush();
+    s_->lastCalls = s_->calls;
+    s_->lastVertices = s_->verticesSent;
+}
+
+unsigned GLES2Renderer::getDrawCalls() const { return s_->lastCalls; }
+unsigned GLES2Renderer::getVerticesDrawn() const { return s_->lastVertices; }
+
+// --- batching ---
+
+namespace {
+
+bool sameKey(const GLES2Renderer::State::Key& k, const Texture2D* t, GLProgram* p, const BlendFunc& b) {
+    return k.valid && k.texture == t && k.program == p && k.blend == b;
+}
+
+}  // namespace
+
+void GLES2Renderer::drawQuad(const QuadCommand& quad) {
+    if (s_->top().discard) return;
+    if (!sameKey(s_->key, quad.texture, quad.program, quad.blend) ||
+        s_->vertices.size() + 4 > kMaxBatchVertices) {
+        flush();
+        s_->key = {quad.texture, quad.program, quad.blend, true};
+    }
+    auto base = uint16_t(s_->vertices.size());
+    s_->vertices.insert(s_->vertices.end(), quad.vertices, quad.vertices + 4);
+    const uint16_t idx[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                             uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 3)};
+    s_->indices.insert(s_->indices.end(), idx, idx + 6);
+}
+
+void GLES2Renderer::drawTriangles(const TrianglesCommand& t) {
+    if (s_->top().discard || t.indices.empty() || t.vertices.size() > kMaxBatchVertices) return;
+    if (!sameKey(s_->key, t.texture, t.program, t.blend) ||
+        s_->vertices.size() + t.vertices.size() > kMaxBatchVertices) {
+        flush();
+        s_->key = {t.texture, t.program, t.blend, true};
+    }
+    auto base = uint16_t(s_->vertices.size());
+    s_->vertices.insert(s_->vertices.end(), t.vertices.begin(), t.vertices.end());
+    for (uint16_t i : t.indices) s_->indices.push_back(uint16_t(base + i));
+}
+
+namespace {
+
+// Binds the program, its projection and uniform values, the textures and the blend mode.
+struct Binder {
+    GLES2Renderer::State& s;
+
+    GLProgram* resolve(const Texture2D* texture, GLProgram* program) {
+        GLProgramCache* cache = GLProgramCache::getInstance();
+        GLProgram* standard = cache->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+        if (!program) program = texture ? standard : cache->getGLProgram(GLProgram::SHADER_POSITION_COLOR);
+        if (s.writingStencil && s.alphaThreshold < 1.f && program == standard) {
+            program = cache->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST);
+            if (program) program->setUniformFloat("u_alphaValue", s.alphaThreshold);
+        }
+        return program;
+    }
+
+    void bindTexture(int unit, GLuint name) {
+        if (unit == 0 && s.boundTexture == name) return;
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, name);
+        if (unit != 0) glActiveTexture(GL_TEXTURE0);
+        if (unit == 0) s.boundTexture = name;
+    }
+
+    bool bind(const Texture2D* texture, GLProgram* program, const BlendFunc& blend) {
+        GLuint id = program ? program->ensureProgram() : 0;
+        if (!id) return false;
+        if (s.boundProgram != id) {
+            glUseProgram(id);
+            s.boundProgram = id;
+        }
+        Target& t = s.targets.back();
+        if (program->getProjectionLocation() >= 0 && program->projectionSerial != t.projectionSerial) {
+            glUniformMatrix4fv(program->getProjectionLocation(), 1, GL_FALSE, t.projection);
+            program->projectionSerial = t.projectionSerial;
+        }
+        if (program->getTextureLocation() >= 0) glUniform1i(program->getTextureLocation(), 0);
+        for (const auto& [name, u] : program->getUniforms()) {
+            if (u.location < 0) continue;
+            switch (u.components) {
+                case 0:
+                    if (u.texture && u.texture->getName()) {
+                        bindTexture(u.unit, u.texture->getName());
+                        glUniform1i(u.location, u.unit);
+                    }
+                    break;
+                case 1: glUniform1f(u.location, u.value[0]); break;
+                case 2: glUniform2f(u.location, u.value[0], u.value[1]); break;
+                case 3: glUniform3f(u.location, u.value[0], u.value[1], u.value[2]); break;
+                default: glUniform4f(u.location, u.value[0], u.value[1], u.value[2], u.value[3]); break;
+            }
+        }
+        bindTexture(0, texture && texture->getName() ? texture->getName() : s.white);
+        if (blend == BlendFunc::DISABLE) {
+            if (s.blendState != 0) glDisable(GL_BLEND);
+            s.blendState = 0;
+        } else {
+            if (s.blendState != 1) glEnable(GL_BLEND);
+            s.blendState = 1;
+            if (s.blendFunc != blend) glBlendFunc(blend.src, blend.dst);
+            s.blendFunc = blend;
+        }
+        return true;
+    }
+
+    void vertexArrays(const Vertex* data, size_t count) {
+        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(Vertex)), data, GL_STREAM_DRAW);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, x)));
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, u)));
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    }
+};
+
+}  // namespace
+
+void GLES2Renderer::flush() {
+    State& s = *s_;
+    if (s.indices.empty()) {
+        s.vertices.clear();
+        return;
+    }
+    Binder b{s};
+    GLProgram* program = b.resolve(s.key.texture, s.key.program);
+    if (b.bind(s.key.texture, program, s.key.blend)) {
+        b.vertexArrays(s.vertices.data(), s.vertices.size());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.indices.size() * sizeof(uint16_t)), s.indices.data(),
+                     GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, GLsizei(s.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        ++s.calls;
+        s.verticesSent += unsigned(s.vertices.size());
+    }
+    s.vertices.clear();
+    s.indices.clear();
+    s.key = {};
+}
+
+void GLES2Renderer::addCustomCommand(std::function<void()> command) {
+    flush();
+    if (!command) return;
+    command();
+    s_->boundProgram = 0;
+    s_->boundTexture = ~0u;
+    s_->blendState = -1;
+    s_->blendFunc = {0, 0};
+}
+
+void GLES2Renderer::drawPrimitives(const PrimitivesCommand& p) {
+    flush();
+    if (s_->top().discard || p.vertices.empty()) return;
+    Binder b{*s_};
+    GLProgram* program = b.resolve(p.texture, p.program);
+    if (!b.bind(p.texture, program, p.blend)) return;
+    b.vertexArrays(p.vertices.data(), p.vertices.size());
+    glLineWidth(p.lineWidth);
+    glDrawArrays(primitiveMode(p.type), 0, GLsizei(p.vertices.size()));
+    ++s_->calls;
+    s_->verticesSent += unsigned(p.vertices.size());
+}
+
+// --- clipping ---
+
+namespace {
+
+void applyClipContent(const std::vector<ClipLevel>& clips) {
+    if (clips.empty()) {
+        glDisable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        return;
+    }
+    GLuint mask = 0, ref = 0;
+    for (const ClipLevel& c : clips) {
+        mask |= c.bit;
+        if (!c.inverted) ref |= c.bit;
+    }
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, GLint(ref), mask);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilMask(0);
+}
+
+}  // namespace
+
+bool GLES2Renderer::beginClip(bool inverted, float alphaThreshold) {
+    flush();
+    Target& t = s_->top();
+    if (int(t.clips.size()) >= kStencilLevels) {
+        log("GLES2Renderer: clipping nested deeper than %d levels is drawn unclipped", kStencilLevels);
+        return false;
+    }
+    ClipLevel level{GLuint(1u << t.clips.size()), inverted};
+    t.clips.push_back(level);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(level.bit);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    // Fragments of the stencil never reach the colour buffer; they only set the level's bit.
+    glStencilFunc(GL_NEVER, GLint(level.bit), level.bit);
+    glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+    s_->writingStencil = true;
+    s_->alphaThreshold = alphaThreshold;
+    return true;
+}
+
+void GLES2Renderer::beginClipContent() {
+    flush();
+    s_->writingStencil = false;
+    applyClipContent(s_->top().clips);
+}
+
+void GLES2Renderer::endClip() {
+    flush();
+    Target& t = s_->top();
+    if (!t.clips.empty()) t.clips.pop_back();
+    s_->writingStencil = false;
+    applyClipContent(t.clips);
+}
+
+// --- render targets ---
+
+namespace {
+
+void bindTarget(const Target& t) {
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glViewport(0, 0, t.width, t.height);
+    applyClipContent(t.clips);
+}
+
+}  // namespace
+
+void GLES2Renderer::pushRenderTarget(const RenderTarget& target, const Color4F* clear) {
+    flush();
+    Target t;
+    t.framebuffer = target.framebuffer;
+    t.width = target.width;
+    t.height = target.height;
+    t.discard = target.framebuffer == 0;
+    ortho(t.projection, float(std::max(1, t.width)), float(std::max(1, t.height)));
+    t.projectionSerial = s_->serial++;
+    s_->targets.push_back(t);
+    if (t.discard) return;
+    bindTarget(t);
+    if (clear) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(clear->r, clear->g, clear->b, clear->a);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+}
+
+void GLES2Renderer::popRenderTarget() {
+    flush();
+    if (s_->targets.size() <= 1) return;
+    s_->targets.pop_back();
+    bindTarget(s_->top());
+    s_->writingStencil = false;
+}
+
+// --- device ---
+
+uint32_t GLES2Renderer::createTexture(int width, int height, const uint8_t* rgba, bool linearFilter) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (!name) return 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    s_->boundTexture = name;
+    GLint filter = linearFilter ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        log("GLES2Renderer: texture upload of %dx%d failed (0x%04X)", width, height, unsigned(e));
+        glDeleteTextures(1, &name);
+        s_->boundTexture = ~0u;
+        return 0;
+    }
+    return name;
+}
+
+void GLES2Renderer::setTextureFilter(uint32_t texture, bool linearFilter) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    s_->boundTexture = texture;
+    GLint filter = linearFilter ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void GLES2Renderer::deleteTexture(uint32_t texture) {
+    // A batch may still refer to it.
+    if (s_->key.texture && s_->key.texture->getName() == texture) flush();
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+    if (s_->boundTexture == texture) s_->boundTexture = ~0u;
+}
+
+namespace {
+
+GLuint compile(GLenum type, const std::string& source) {
+    GLuint shader = glCreateShader(type);
+    const char* src = source.c_str();
+    glShaderSource(shader, 1, &src, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetShaderInfoLog(shader, sizeof(info) - 1, nullptr, info);
+        for (char& c : info)
+            if (c == '\n') c = ' ';
+        log("GLES2Renderer: %s shader does not compile: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment",
+            info);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+uint32_t GLES2Renderer::createProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                                      const std::vector<std::pair<std::string, int>>& attributes) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource);
+    if (!vs) return 0;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    for (const auto& [name, location] : attributes) glBindAttribLocation(program, GLuint(location), name.c_str());
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetProgramInfoLog(program, sizeof(info) - 1, nullptr, info);
+        for (char& c : info)
+            if (c == '\n') c = ' ';
+        log("GLES2Renderer: program does not link: %s", info);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+int GLES2Renderer::getUniformLocation(uint32_t program, const std::string& name) {
+    return glGetUniformLocation(program, name.c_str());
+}
+
+void GLES2Renderer::deleteProgram(uint32_t program) {
+    flush();
+    if (s_->boundProgram == program) s_->boundProgram = 0;
+    glDeleteProgram(program);
+}
+
+uint32_t GLES2Renderer::createFramebuffer(uint32_t texture, int width, int height) {
+    flush();
+    GLuint fb = 0, rb = 0;
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (s_->packedDepthStencil) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+    }
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, s_->top().framebuffer);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log("GLES2Renderer: framebuffer %dx%d incomplete (0x%04X)", width, height, unsigned(status));
+        glDeleteRenderbuffers(1, &rb);
+        glDeleteFramebuffers(1, &fb);
+        return 0;
+    }
+    s_->renderbuffers[fb] = rb;
+    return fb;
+}
+
+void GLES2Renderer::deleteFramebuffer(uint32_t framebuffer) {
+    flush();
+    GLuint fb = framebuffer;
+    auto it = s_->renderbuffers.find(fb);
+    if (it != s_->renderbuffers.end()) {
+        glDeleteRenderbuffers(1, &it->second);
+        s_->renderbuffers.erase(it);
+    }
+    glDeleteFramebuffers(1, &fb);
+}
+
+bool GLES2Renderer::readPixels(uint32_t framebuffer, int x, int y, int width, int height,
+                               std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0) return false;
+    flush();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    GLenum e = glGetError();
+    glBindFramebuffer(GL_FRAMEBUFFER, s_->top().framebuffer);
+    if (e != GL_NO_ERROR) return false;
+    // GL rows run bottom-up.
+    size_t row = size_t(width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int r = 0; r < height / 2; ++r) {
+        uint8_t* a = &rgba[size_t(r) * row];
+        uint8_t* b = &rgba[size_t(height - 1 - r) * row];
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    return true;
+}
+
+uint32_t GLES2Renderer::getError() { return glGetError(); }
+
+}  // namespace eng
