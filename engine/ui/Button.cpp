@@ -20,7 +20,8 @@ RefPtr<Sprite> loadOptional(const std::string& image) {
 Button::Button() = default;
 
 Button::~Button() {
-    if (listener_) Director::getInstance()->getEventDispatcher()->removeEventListener(listener_.get());
+    Director* director = Director::getInstanceIfExists();
+    if (listener_ && director) director->getEventDispatcher()->removeEventListener(listener_.get());
 }
 
 Button* Button::create(const std::string& normalImage, const std::string& pressedImage,
