@@ -1,0 +1,97 @@
+#include "game/GameLayer.h"
+
+#include "core/Global.h"
+#include "engine/base/Log.h"
+#include "game/GamePhysics.h"
+#include "game/MapManager.h"
+#include "game/PlayerManager.h"
+
+GameLayer* GameLayer::create() { return eng::createObject<GameLayer>(); }
+
+// The world goes first: every body, fixture and joint of the level goes with it, so the level
+// objects never destroy their bodies in their own destructors. The managers (children) are
+// released after this body has run, so terrain type texts outlive the fixtures that point
+// at them.
+GameLayer::~GameLayer() {
+    world_.reset();
+    // The hub keeps pointing at a level's layers until the next level replaces them; a layer
+    // that is gone must not be reached through it.
+    if (Global::hasInstance() && Global::getInstance()->gameLayer == this) Global::getInstance()->gameLayer = nullptr;
+}
+
+bool GameLayer::init() {
+    if (!Layer::init()) return false;
+    Global::getInstance()->gameLayer = this;
+
+    world_ = std::make_unique<b2World>(b2Vec2(0.f, gamephysics::kGravityY));
+    world_->SetAllowSleeping(true);
+    world_->SetContinuousPhysics(true);
+    world_->SetContactListener(this);
+
+    // Every manager reads its own objects from the map manager's level file while it is
+    // created, so the terrain exists before any object and the players are placed before the
+    // hazards.
+    mapManager_ = MapManager::create(0);
+    if (!mapManager_) return false;
+    addChild(mapManager_, kZMapManager);
+    // Pushable blocks (MoveableObstacleManager, kZMoveableObstacleManager) are built here,
+    // before the switches that link to them.
+    // Switches (MoveableSwitchManager, kZMoveableSwitchManager).
+    // Stars and keys (AwardManager, kZAwardManager).
+    // Doors (DoorManager, kZDoorManager).
+    playerManager_ = PlayerManager::create(1, eng::Vec2::ZERO);
+    if (!playerManager_) return false;
+    addChild(playerManager_, kZPlayerManager);
+    // Hazards, movers and portals (ObstacleManager, kZObstacleManager).
+    // The online-reward countdown layer is added last, above everything of the level.
+    return true;
+}
+
+void GameLayer::updateGameLayer(float dt) {
+    updateManagers(dt);
+    stepWorld(dt);
+}
+
+// The managers see the body positions of the previous step, and whatever they change
+// (forces, velocities, teleports, destroyed bodies) takes effect in this frame's step.
+void GameLayer::updateManagers(float dt) {
+    playerManager_->playerManagerUpdate();
+    mapManager_->MapUpdate(dt);
+    // switches: MoveableSwitchManagerUpdate
+    // hazards, movers and portals: obstacleUpdate
+    // stars and keys: awardManagerUpdate
+    // doors: doorManagerUpdate
+    // pushable blocks: MoveableObstacleMngUpdate
+}
+
+// A long frame (the app back from the background) is one step of that length.
+void GameLayer::stepWorld(float dt) {
+    world_->Step(dt, gamephysics::kVelocityIterations, gamephysics::kPositionIterations);
+}
+
+void GameLayer::pauseGameLayer() {
+    Global::pauseOrResumeNode(this, true);
+    pause();
+}
+
+void GameLayer::resumeGameLayer() {
+    Global::pauseOrResumeNode(this, false);
+    resume();
+}
+
+// Contacts only record what happened; bodies are never created or destroyed in here.
+void GameLayer::BeginContact(b2Contact* contact) {
+    playerManager_->checkImpactForPlayerBegain(contact);
+    // hazards, movers and portals: checkPhysicsImpactBegain(contact)
+    // switches: physicsContactBegain(contact)
+}
+
+void GameLayer::EndContact(b2Contact* contact) {
+    playerManager_->checkImpactForPlayerExit(contact);
+    // switches: physicsContactEnded(contact)
+}
+
+void GameLayer::PreSolve(b2Contact* contact, const b2Manifold*) {
+    playerManager_->checkImpactForPlayerStay(contact, nullptr);
+    // switches: physicsContactStay(contact)
+}

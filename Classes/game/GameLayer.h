@@ -1,0 +1,73 @@
+// The play layer: owns the level's Box2D world, builds the level through its managers in a
+// fixed order, updates them once per frame and then steps the world, and is the world's
+// contact listener, handing contacts to the managers.
+//
+// Managers, in building order, with their z-order in this layer:
+//   map manager 3, pushable blocks 8, switches 6, stars and keys 4, doors 5, players 7,
+//   hazards/movers/portals 8
+// The managers not built yet have their place marked in GameLayer.cpp (building, frame and
+// contact dispatch); each slots in there.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <memory>
+
+#include "engine/core/Scene.h"
+
+namespace eng {
+class Event;
+class Touch;
+}  // namespace eng
+
+class MapManager;
+class PlayerManager;
+
+// Z-orders of the managers inside the play layer.
+enum GameLayerZOrder {
+    kZMapManager = 3,
+    kZAwardManager = 4,
+    kZDoorManager = 5,
+    kZMoveableSwitchManager = 6,
+    kZPlayerManager = 7,
+    kZMoveableObstacleManager = 8,
+    kZObstacleManager = 8,
+};
+
+class GameLayer : public eng::Layer, public b2ContactListener {
+public:
+    // Null when the level cannot be built (its level file is missing or unreadable).
+    static GameLayer* create();
+    bool init() override;
+    ~GameLayer() override;
+
+    b2World* getB2PhysicWorld() const { return world_.get(); }
+    PlayerManager* getPlayerManager() const { return playerManager_; }
+    MapManager* getMapManager() const { return mapManager_; }
+
+    // Once per frame from the scene: the managers' updates, then one world step of dt.
+    void updateGameLayer(float dt);
+    // The two halves of a frame, for the benchmark's split.
+    void updateManagers(float dt);
+    void stepWorld(float dt);
+
+    // Stops (restarts) the actions and timers of this layer and every level object. The
+    // scene's frame tick, and with it the managers' updates and the world step, goes on.
+    void pauseGameLayer();
+    void resumeGameLayer();
+
+    void touchBegan(eng::Touch* touch, eng::Event* event, int id) {}
+    void touchMoved(eng::Touch* touch, eng::Event* event, int id) {}
+    void TouchEnded(eng::Touch* touch, eng::Event* event, int id) {}
+
+    // b2ContactListener; called by the world during the step.
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override {}
+
+private:
+    std::unique_ptr<b2World> world_;
+    MapManager* mapManager_ = nullptr;
+    PlayerManager* playerManager_ = nullptr;
+};

@@ -1,0 +1,47 @@
+// What every level object shares about the level's Box2D world: the scale between level pixels
+// and metres, the world's settings, and the role texts kept in fixture user data.
+//
+// A fixture's user data is either 0 or the address of a NUL-terminated text naming its role.
+// The text must outlive the fixture: role names are string literals, terrain type texts are
+// kept by the map manager for the level's life.
+#pragma once
+
+#include <box2d/box2d.h>
+
+namespace gamephysics {
+
+// Level pixels per Box2D metre.
+inline constexpr float kPixelsPerMetre = 32.f;
+
+inline constexpr float kGravityY = -10.f;
+inline constexpr int kVelocityIterations = 10;
+inline constexpr int kPositionIterations = 10;
+
+// Role texts of the player's fixtures and of the level objects that other code tells apart.
+inline constexpr const char* kContactPlayerBottom = "contactPlayerBottom";
+inline constexpr const char* kContactPlayerTop = "contactPlayerTop";
+inline constexpr const char* kAllPlayerBody = "allPlayerBody";
+inline constexpr const char* kPortal = "portal";
+inline constexpr const char* kMoveableSwitch = "moveableSwitch";
+inline constexpr const char* kMoveableSwitchTrigger = "moveableSwitchTrigger";
+
+// The role text of a fixture, or null when it has none.
+inline const char* fixtureRole(const b2Fixture* fixture) {
+    if (!fixture) return nullptr;
+    // Box2D 2.4 offers the user data only through a non-const accessor.
+    return reinterpret_cast<const char*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
+}
+
+// Stores the address of `role` (null for none) as the definition's user data.
+inline void setFixtureRole(b2FixtureDef& def, const char* role) {
+    def.userData.pointer = reinterpret_cast<uintptr_t>(role);
+}
+
+// True when the fixture's role text equals `role`.
+bool fixtureHasRole(const b2Fixture* fixture, const char* role);
+
+inline b2Vec2 toMetres(float xPixels, float yPixels) {
+    return {xPixels / kPixelsPerMetre, yPixels / kPixelsPerMetre};
+}
+
+}  // namespace gamephysics

@@ -1,0 +1,102 @@
+#include "game/GameScene.h"
+
+#include "core/Global.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
+#include "game/GameBgLayer.h"
+#include "game/GameLayer.h"
+#include "game/LevelKeyboardControl.h"
+
+eng::Scene* GameScene::scene() {
+    eng::Scene* scene = eng::Scene::create();
+    GameScene* layer = GameScene::create();
+    if (!scene || !layer) {
+        eng::log("GameScene: level %d cannot be built", Global::getInstance()->getPassIndex());
+        return nullptr;
+    }
+    scene->addChild(layer);
+    return scene;
+}
+
+GameScene* GameScene::create() { return eng::createObject<GameScene>(); }
+
+GameScene::~GameScene() {
+    if (Global::hasInstance() && Global::getInstance()->gameScene == this) Global::getInstance()->gameScene = nullptr;
+}
+
+bool GameScene::init() {
+    if (!Layer::init()) return false;
+    Global* hub = Global::getInstance();
+    hub->gameScene = this;
+
+    auto* listener = eng::EventListenerTouchAllAtOnce::create();
+    listener->onTouchesBegan = [this](const std::vector<eng::Touch*>& t, eng::Event* e) { onTouchesBegan(t, e); };
+    listener->onTouchesMoved = [this](const std::vector<eng::Touch*>& t, eng::Event* e) { onTouchesMoved(t, e); };
+    listener->onTouchesEnded = [this](const std::vector<eng::Touch*>& t, eng::Event* e) { onTouchesEnded(t, e); };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    listener->setEnabled(true);
+
+    hub->passStarNum = 0;
+
+    bgLayer_ = GameBgLayer::create();
+    if (!bgLayer_) return false;
+    addChild(bgLayer_, kZBackground);
+    gameLayer_ = GameLayer::create();
+    if (!gameLayer_) return false;
+    addChild(gameLayer_, kZPlayLayer);
+    // The control layer (GameUILayer in level mode 1) goes here at kZControlLayer, created
+    // only now so that the play layer (world, map, objects, players) is complete before it.
+    keyboard_ = LevelKeyboardControl::create(gameLayer_->getPlayerManager());
+    if (keyboard_) addChild(keyboard_, kZKeyboardControl);
+
+    scheduleUpdate();
+    if (hub->getIsMusicOpen()) eng::AudioEngine::getInstance()->playBackgroundMusic("sound/music/game.ogg", true);
+    hub->sceneChangeMark = 3;
+    return true;
+}
+
+void GameScene::update(float dt) {
+    bgLayer_->updateGameBG();
+    gameLayer_->updateGameLayer(dt);
+    // control layer: updateGameUI()
+}
+
+void GameScene::onTouchesBegan(const std::vector<eng::Touch*>& touches, eng::Event* event) {
+    for (eng::Touch* touch : touches) {
+        bgLayer_->touchBegan(touch, event, touch->getId());
+        gameLayer_->touchBegan(touch, event, touch->getId());
+        // control layer: touchBegan(touch, event, id)
+    }
+}
+
+void GameScene::onTouchesMoved(const std::vector<eng::Touch*>& touches, eng::Event* event) {
+    for (eng::Touch* touch : touches) {
+        bgLayer_->touchMoved(touch, event, touch->getId());
+        gameLayer_->touchMoved(touch, event, touch->getId());
+        // control layer: touchMoved(touch, event, id)
+    }
+}
+
+void GameScene::onTouchesEnded(const std::vector<eng::Touch*>& touches, eng::Event* event) {
+    for (eng::Touch* touch : touches) {
+        bgLayer_->TouchEnded(touch, event, touch->getId());
+        gameLayer_->TouchEnded(touch, event, touch->getId());
+        // control layer: TouchEnded(touch, event, id)
+    }
+}
+
+void GameScene::pauseGameScene() {
+    Global::pauseOrResumeNode(this, true);
+    pause();
+}
+
+void GameScene::resumeGameScene() {
+    Global::pauseOrResumeNode(this, false);
+    resume();
+}
+
+void GameScene::gameTimeScale(float scale) { eng::Director::getInstance()->getScheduler()->setTimeScale(scale); }

@@ -1,0 +1,55 @@
+// The level scene's root layer: builds the background layer, the play layer and (above them)
+// the controls, and drives the frame: every frame the background, then the play layer (the
+// managers' updates and one world step), then the control layer. Every touch goes to the three
+// layers in that order, with its touch id.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Scene.h"
+
+namespace eng {
+class Event;
+class Touch;
+}  // namespace eng
+
+class GameBgLayer;
+class GameLayer;
+class LevelKeyboardControl;
+
+class GameScene : public eng::Layer {
+public:
+    // Z-orders inside the scene.
+    static constexpr int kZBackground = 1;
+    static constexpr int kZPlayLayer = 2;
+    static constexpr int kZControlLayer = 11;
+    static constexpr int kZKeyboardControl = 12;
+
+    // A new scene holding a level scene for the hub's passIndex; the caller runs it or replaces
+    // the running scene with it. Null (with a log line) when the level cannot be built.
+    static eng::Scene* scene();
+    static GameScene* create();
+    bool init() override;
+    ~GameScene() override;
+
+    // The frame tick.
+    void update(float dt) override;
+
+    void onTouchesBegan(const std::vector<eng::Touch*>& touches, eng::Event* event);
+    void onTouchesMoved(const std::vector<eng::Touch*>& touches, eng::Event* event);
+    void onTouchesEnded(const std::vector<eng::Touch*>& touches, eng::Event* event);
+
+    void pauseGameScene();
+    void resumeGameScene();
+    // Sets the engine scheduler's time scale.
+    void gameTimeScale(float scale);
+
+    GameBgLayer* getGameBgLayer() const { return bgLayer_; }
+    GameLayer* getGameLayer() const { return gameLayer_; }
+    LevelKeyboardControl* getKeyboardControl() const { return keyboard_; }
+
+private:
+    GameBgLayer* bgLayer_ = nullptr;
+    GameLayer* gameLayer_ = nullptr;
+    LevelKeyboardControl* keyboard_ = nullptr;
+};

@@ -1,0 +1,168 @@
+#include "game/replay/Replay.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "core/Global.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/io/FileUtils.h"
+#include "game/GameLayer.h"
+#include "game/GamePlayer.h"
+#include "game/PlayerManager.h"
+
+namespace {
+
+bool parseUnsigned(const std::string& word, unsigned& out) {
+    if (word.empty() || word[0] == '-' || word[0] == '+') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(word.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v > UINT_MAX) return false;
+    out = unsigned(v);
+    return true;
+}
+
+bool parseInt(const std::string& word, int& out) {
+    if (word.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(word.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    out = int(v);
+    return true;
+}
+
+bool parseFloat(const std::string& word, float& out) {
+    if (word.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    float v = std::strtof(word.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool keyForName(const std::string& name, eng::KeyCode& key) {
+    if (name == "left") key = eng::KeyCode::LEFT_ARROW;
+    else if (name == "right") key = eng::KeyCode::RIGHT_ARROW;
+    else if (name == "jump") key = eng::KeyCode::UP_ARROW;
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Replay> Replay::load(const std::string& path) {
+    auto* files = eng::FileUtils::getInstance();
+    if (!files->isFileExist(path)) {
+        eng::log("Replay: cannot find %s", path.c_str());
+        return std::nullopt;
+    }
+    return parse(files->getStringFromFile(path), path);
+}
+
+std::optional<Replay> Replay::parse(const std::string& text, const std::string& sourceName) {
+    Replay replay;
+    unsigned endFrame = 0;
+    unsigned previousFrame = 0;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    auto fail = [&](const char* why) {
+        eng::log("Replay: %s:%d: %s", sourceName.c_str(), lineNumber, why);
+        return std::nullopt;
+    };
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        for (std::string word; in >> word;) w.push_back(word);
+        if (w.empty()) continue;
+
+        if (w[0] == "level") {
+            if (w.size() != 2 || !parseInt(w[1], replay.level_) || replay.level_ < 1)
+                return fail("expected \"level N\" with N from 1");
+            continue;
+        }
+        if (w[0] == "end") {
+            if (w.size() != 2 || !parseUnsigned(w[1], endFrame) || endFrame < 1)
+                return fail("expected \"end FRAME\" with FRAME from 1");
+            continue;
+        }
+
+        ReplayEvent e;
+        if (!parseUnsigned(w[0], e.frame) || e.frame < 1) return fail("expected a frame number from 1");
+        if (e.frame < previousFrame) return fail("frame numbers must not go down");
+        if (w.size() < 2) return fail("expected \"key\" or \"touch\" after the frame number");
+        if (w[1] == "key") {
+            if (w.size() != 4) return fail("expected \"FRAME key down|up left|right|jump\"");
+            if (w[2] == "down") e.kind = ReplayEvent::Kind::KeyDown;
+            else if (w[2] == "up") e.kind = ReplayEvent::Kind::KeyUp;
+            else return fail("a key goes \"down\" or \"up\"");
+            if (!keyForName(w[3], e.key)) return fail("the keys are \"left\", \"right\" and \"jump\"");
+        } else if (w[1] == "touch") {
+            if (w.size() != 6) return fail("expected \"FRAME touch began|moved|ended ID X Y\"");
+            if (w[2] == "began") e.kind = ReplayEvent::Kind::TouchBegan;
+            else if (w[2] == "moved") e.kind = ReplayEvent::Kind::TouchMoved;
+            else if (w[2] == "ended") e.kind = ReplayEvent::Kind::TouchEnded;
+            else return fail("a touch is \"began\", \"moved\" or \"ended\"");
+            if (!parseInt(w[3], e.touchId) || e.touchId < 0) return fail("a touch id is a whole number from 0");
+            if (!parseFloat(w[4], e.position.x) || !parseFloat(w[5], e.position.y))
+                return fail("a touch position is two numbers (design pixels)");
+        } else {
+            return fail("expected \"key\" or \"touch\" after the frame number");
+        }
+        previousFrame = e.frame;
+        replay.events_.push_back(e);
+    }
+    replay.lastFrame_ = std::max(endFrame, previousFrame);
+    return replay;
+}
+
+void Replay::queueFrame(unsigned frame) const {
+    auto* director = eng::Director::getInstance();
+    auto first = std::lower_bound(events_.begin(), events_.end(), frame,
+                                  [](const ReplayEvent& e, unsigned f) { return e.frame < f; });
+    for (auto it = first; it != events_.end() && it->frame == frame; ++it) {
+        switch (it->kind) {
+            case ReplayEvent::Kind::KeyDown: director->queueKey(it->key, true); break;
+            case ReplayEvent::Kind::KeyUp: director->queueKey(it->key, false); break;
+            case ReplayEvent::Kind::TouchBegan:
+                director->queueTouch(eng::Director::TouchPhase::Began, it->touchId, it->position);
+                break;
+            case ReplayEvent::Kind::TouchMoved:
+                director->queueTouch(eng::Director::TouchPhase::Moved, it->touchId, it->position);
+                break;
+            case ReplayEvent::Kind::TouchEnded:
+                director->queueTouch(eng::Director::TouchPhase::Ended, it->touchId, it->position);
+                break;
+        }
+    }
+}
+
+std::string Replay::describePlayers() {
+    GameLayer* layer = Global::hasInstance() ? Global::getInstance()->gameLayer : nullptr;
+    PlayerManager* manager = layer ? layer->getPlayerManager() : nullptr;
+    if (!manager) return "no level is running\n";
+    std::string out;
+    char line[128];
+    const auto& players = manager->getPlayerVector();
+    std::snprintf(line, sizeof line, "players %zu\n", players.size());
+    out += line;
+    for (GamePlayer* p : players) {
+        const eng::Vec2 pos = p->getPixelPosition();
+        std::snprintf(line, sizeof line, "%s status %d x %.1f y %.1f\n", p->getName().c_str(), int(p->getStatus()),
+                      double(pos.x), double(pos.y));
+        out += line;
+    }
+    return out;
+}

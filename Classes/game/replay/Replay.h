@@ -1,0 +1,50 @@
+// Recorded input for a level: one event per line with the frame it belongs to (see
+// docs/replay-format.md). A driver calls queueFrame(n) before running frame n (frames count
+// from 1), which hands that frame's events to the director's input queue; the director then
+// dispatches them at the start of the frame like live input.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Types.h"
+#include "engine/input/KeyCode.h"
+
+struct ReplayEvent {
+    enum class Kind { KeyDown, KeyUp, TouchBegan, TouchMoved, TouchEnded };
+    unsigned frame = 0;
+    Kind kind = Kind::KeyDown;
+    eng::KeyCode key = eng::KeyCode::NONE;  // key events
+    int touchId = 0;                        // touch events
+    eng::Vec2 position;                     // touch events, design pixels
+};
+
+class Replay {
+public:
+    // Reads a replay file (through the file search paths; absolute paths as they are). Null and
+    // one log line naming the file and line when it is missing or malformed.
+    static std::optional<Replay> load(const std::string& path);
+    // The same for text in memory; sourceName names it in the log line.
+    static std::optional<Replay> parse(const std::string& text, const std::string& sourceName);
+
+    // Queues the events of `frame` into eng::Director::queueKey / queueTouch, in file order.
+    void queueFrame(unsigned frame) const;
+
+    // The last frame the replay covers: its "end" line, or else its last event's frame.
+    unsigned lastFrame() const { return lastFrame_; }
+    // The level named by its "level" line, or 0.
+    int level() const { return level_; }
+    const std::vector<ReplayEvent>& events() const { return events_; }
+
+    // The text printed after a replay: each player of the running level with its status and
+    // position in pixels, e.g.
+    //   players 1
+    //   player0 status 1 x 1012.4 y 140.0
+    static std::string describePlayers();
+
+private:
+    std::vector<ReplayEvent> events_;  // by frame, file order within a frame
+    unsigned lastFrame_ = 0;
+    int level_ = 0;
+};
