@@ -1,0 +1,74 @@
+#include "Tools/ShaderProgramTest/SpriteBlur.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/io/FileUtils.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
+
+SpriteBlur* SpriteBlur::create(const std::string& path, int mode) {
+    auto* sprite = new (std::nothrow) SpriteBlur();
+    if (sprite && sprite->initWithMode(path, mode)) {
+        sprite->autorelease();
+        return sprite;
+    }
+    delete sprite;
+    return nullptr;
+}
+
+bool SpriteBlur::initWithMode(const std::string& path, int mode) {
+    mode_ = mode;
+    if (mode == 0) return initWithFile(path);
+    if (mode != 1) {
+        eng::log("SpriteBlur: unknown source mode %d", mode);
+        return false;
+    }
+    eng::Size win = eng::Director::getInstance()->getWinSize();
+    eng::RenderTexture* capture = eng::RenderTexture::create(int(win.width), int(win.height));
+    eng::Texture2D* texture = nullptr;
+    if (capture) {
+        capture->captureRunningScene();
+        texture = capture->getTexture();
+    }
+    if (!texture) {
+        eng::log("get texture failed!");
+        return false;
+    }
+    return initWithTexture(texture, eng::Rect(eng::Vec2::ZERO, texture->getContentSize()));
+}
+
+bool SpriteBlur::initWithTexture(eng::Texture2D* texture, const eng::Rect& rect) {
+    if (!eng::Sprite::initWithTexture(texture, rect)) return false;
+    initGLProgram();
+    return true;
+}
+
+void SpriteBlur::initGLProgram() {
+    std::string fragment = eng::FileUtils::getInstance()->getStringFromFile("shader/spriteBlur.fsh");
+    eng::GLProgram* program =
+        fragment.empty() ? nullptr : eng::GLProgram::createWithSources(eng::GLProgram::standardVertexSource(), fragment);
+    if (!program) {
+        eng::log("SpriteBlur: no blur program; the sprite is drawn sharp");
+        return;
+    }
+    // A program object of its own: its uniform values are this sprite's.
+    eng::Texture2D* texture = getTexture();
+    program->setUniformVec2("resolution",
+                            eng::Vec2(float(texture->getPixelsWide()), float(texture->getPixelsHigh())));
+    program->setUniformFloat("blurRadius", 0.f);
+    program->setUniformFloat("sampleNum", 0.f);
+    setGLProgram(program);
+    blurRadius_ = 0.f;
+    blurSampleNum_ = 0.f;
+}
+
+void SpriteBlur::setBlurRadius(float radius) {
+    blurRadius_ = radius;
+    if (program_) program_->setUniformFloat("blurRadius", radius);
+}
+
+void SpriteBlur::setBlurSampleNum(float num) {
+    blurSampleNum_ = num;
+    if (program_) program_->setUniformFloat("sampleNum", num);
+}

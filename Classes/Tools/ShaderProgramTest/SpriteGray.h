@@ -1,0 +1,21 @@
+// A sprite that can be switched to grey and back.
+#pragma once
+
+#include <string>
+
+#include "engine/render/Sprite.h"
+
+class SpriteGray : public eng::Sprite {
+public:
+    // Null when the image is missing.
+    static SpriteGray* create(const std::string& path);
+
+    // Draws with the grey program ("shader/gray.vsh", "shader/gray.fsh").
+    void setGray();
+    // Back to the engine's standard textured-sprite program.
+    void releaseGray();
+    bool isGray() const;
+
+protected:
+    SpriteGray() = default;
+};
