@@ -17,10 +17,14 @@ namespace {
 // Atomic because runOnMainThread may be called from workers while the main thread creates
 // the director; nodes are only ever touched on the main thread.
 std::atomic<Director*> g_director{nullptr};
+std::mutex g_creationMutex;
 }  // namespace
 
 Director* Director::getInstance() {
     Director* d = g_director.load(std::memory_order_acquire);
+    if (d) return d;
+    std::lock_guard<std::mutex> lock(g_creationMutex);
+    d = g_director.load(std::memory_order_acquire);
     if (!d) {
         d = new Director();
         g_director.store(d, std::memory_order_release);

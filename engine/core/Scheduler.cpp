@@ -164,17 +164,12 @@ void Scheduler::unscheduleAll() {
     pausedTargets_.clear();
 }
 
-void Scheduler::pauseTarget(void* target) {
-    if (!isTargetPaused(target)) pausedTargets_.push_back(target);
-}
+void Scheduler::pauseTarget(void* target) { pausedTargets_.insert(target); }
 
-void Scheduler::resumeTarget(void* target) {
-    pausedTargets_.erase(std::remove(pausedTargets_.begin(), pausedTargets_.end(), target),
-                         pausedTargets_.end());
-}
+void Scheduler::resumeTarget(void* target) { pausedTargets_.erase(target); }
 
 bool Scheduler::isTargetPaused(const void* target) const {
-    return std::find(pausedTargets_.begin(), pausedTargets_.end(), target) != pausedTargets_.end();
+    return !pausedTargets_.empty() && pausedTargets_.count(target) != 0;
 }
 
 void Scheduler::moveTarget(void* target, Scheduler* destination) {

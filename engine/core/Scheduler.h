@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -64,7 +65,7 @@ private:
     float timeScale_ = 1.f;
     std::vector<std::shared_ptr<Update>> updates_;
     std::vector<std::shared_ptr<Timer>> timers_;
-    std::vector<const void*> pausedTargets_;
+    std::unordered_set<const void*> pausedTargets_;
     bool updating_ = false;
 };
 

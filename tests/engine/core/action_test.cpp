@@ -123,6 +123,51 @@ TEST_F(ActionTest, ClonesBehaveLikeTheOriginal) {
     }
 }
 
+TEST_F(ActionTest, ValuesMidway) {
+    struct MidCase {
+        const char* name;
+        std::function<Action*()> make;
+        int frames;
+        std::function<void(const Node*)> check;
+    };
+    const MidCase cases[] = {
+        {"MoveBy halfway", [] { return MoveBy::create(1.f, {60.f, -30.f}); }, 30,
+         [](const Node* n) { expectPos(n, 30.f, -15.f); }},
+        {"RotateTo 270 goes through -45", [] { return RotateTo::create(0.5f, 270.f); }, 15,
+         [](const Node* n) { EXPECT_NEAR(n->getRotation(), -45.f, 1e-3f); }},
+        {"FadeTo halfway", [] { return FadeTo::create(1.f, 55); }, 30,
+         [](const Node* n) { EXPECT_EQ(n->getOpacity(), 155); }},
+        {"Blink hidden in the second half of a slice", [] { return Blink::create(1.f, 2); }, 20,
+         [](const Node* n) { EXPECT_FALSE(n->isVisible()); }},
+        {"Blink shown in the first half of a slice", [] { return Blink::create(1.f, 2); }, 35,
+         [](const Node* n) { EXPECT_TRUE(n->isVisible()); }},
+        {"Spawn child that ended keeps its end value", [] {
+             return Spawn::create(ScaleTo::create(0.25f, 2.f), MoveBy::create(1.f, {100.f, 0.f}));
+         }, 30, [](const Node* n) { EXPECT_FLOAT_EQ(n->getScale(), 2.f); expectPos(n, 50.f, 0.f); }},
+        {"Sequence instant between moves fires on its frame", [] {
+             return Sequence::create(MoveBy::create(0.25f, {10.f, 0.f}), Hide::create(),
+                                     MoveBy::create(0.25f, {10.f, 0.f}));
+         }, 15, [](const Node* n) { EXPECT_FALSE(n->isVisible()); expectPos(n, 10.f, 0.f); }},
+    };
+    for (const MidCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* n = addNode();
+        n->runAction(c.make());
+        step(c.frames);
+        c.check(n);
+        n->removeFromParent();
+    }
+}
+
+TEST_F(ActionTest, StoppingABlinkRestoresVisibility) {
+    Node* n = addNode();
+    Action* blink = n->runAction(Blink::create(1.f, 2));
+    step(20);
+    ASSERT_FALSE(n->isVisible());
+    n->stopAction(blink);
+    EXPECT_TRUE(n->isVisible());
+}
+
 TEST_F(ActionTest, SequenceHandsLeftOverTimeToTheNextAction) {
     Node* n = addNode();
     n->runAction(Sequence::create(MoveBy::create(0.3f, {30.f, 0.f}), MoveBy::create(0.3f, {0.f, 30.f})));

@@ -14,6 +14,7 @@
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/null/NullRenderer.h"
 #include "tests/support/DirectorFixture.h"
+#include "tests/support/RecordingRenderer.h"
 
 using namespace eng;
 
@@ -70,7 +71,7 @@ TEST_F(DirectorTest, ReplaceSceneSwapsAtTheStartOfTheNextFrame) {
 
 TEST_F(DirectorTest, FadeTransitionCoversThenRevealsTheNewScene) {
     auto* next = LifeLog::make(&log, "next");
-    NullRenderer renderer;
+    testenv::RecordingRenderer renderer;
     director->setRenderer(&renderer);
     RefPtr<Scene> old(scene);  // watched after the fade has let go of it
     auto* fade = TransitionFade::create(1.f, next, Color3B{255, 0, 0});
@@ -79,11 +80,19 @@ TEST_F(DirectorTest, FadeTransitionCoversThenRevealsTheNewScene) {
     step();
     EXPECT_EQ(director->getRunningScene(), fade);
     EXPECT_TRUE(scene->isRunning()) << "the old scene stays under the curtain for the first half";
-    step(29);  // 0.5 s: fully covered, the new scene enters behind the curtain
+    step(14);  // 0.25 s: half covered, in the transition's colour
+    ASSERT_EQ(renderer.quads.size(), 1u);
+    EXPECT_EQ(renderer.quads[0].vertices[0].color.r, 255);
+    EXPECT_EQ(renderer.quads[0].vertices[0].color.g, 0);
+    EXPECT_NEAR(renderer.quads[0].vertices[0].color.a, 128, 1);
+    step(15);  // 0.5 s: fully covered, the new scene enters behind the curtain
     EXPECT_FALSE(scene->isRunning());
     EXPECT_TRUE(next->isRunning());
     EXPECT_EQ(log, (std::vector<std::string>{"enter next"}));
-    step(30);  // 1 s: uncovered; the director switches on the next frame
+    EXPECT_EQ(renderer.quads.at(0).vertices[0].color.a, 255);
+    step(15);
+    EXPECT_NEAR(renderer.quads.at(0).vertices[0].color.a, 128, 1);
+    step(15);  // 1 s: uncovered; the director switches on the next frame
     step();
     EXPECT_EQ(director->getRunningScene(), next);
     EXPECT_EQ(log, (std::vector<std::string>{"enter next", "ready next"}));

@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/DirectorFixture.h"
+#include "tests/support/RecordingRenderer.h"
 
 using namespace eng;
 
@@ -34,16 +35,7 @@ struct Probe : Node {
     std::vector<std::string>* log = nullptr;
 };
 
-struct CountingRenderer : Renderer {
-    void beginFrame(const Color4F&) override { quads.clear(); }
-    void endFrame() override {}
-    void drawQuad(const QuadCommand& q) override { quads.push_back(q); }
-    void drawTriangles(const TrianglesCommand&) override {}
-    void addCustomCommand(std::function<void()> c) override { c(); }
-    unsigned getDrawCalls() const override { return 0; }
-    bool isDrawing() const override { return false; }
-    std::vector<QuadCommand> quads;
-};
+using CountingRenderer = testenv::RecordingRenderer;
 
 TEST_F(NodeTest, ChildrenAreDrawnInZOrderThenInsertionOrder) {
     std::vector<std::string> log;
