@@ -1,0 +1,190 @@
+// Audio backends: the null backend's checks and records, the SDL backend on SDL's dummy
+// device, its fall-back when no device opens, and preloads from many threads at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/null/NullAudioEngine.h"
+#include "engine/audio/sdl/SdlAudioEngine.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+constexpr const char* kBeep = "engine/audio/beep.ogg";
+constexpr const char* kMissing = "engine/audio/none.ogg";
+
+// Sets an environment variable for the scope of a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(NullAudioTest, ChecksFilesAndRecordsWhatWasPlayed) {
+    eng::NullAudioEngine audio;
+    {
+        testenv::LogCapture logs;
+        EXPECT_TRUE(audio.preloadEffect(kBeep));
+        EXPECT_TRUE(audio.isPreloaded(kBeep));
+        EXPECT_TRUE(logs.lines().empty());
+    }
+    {
+        testenv::LogCapture logs;
+        EXPECT_FALSE(audio.preloadEffect(kMissing));
+        EXPECT_EQ(audio.playEffect(kMissing, 1.f, 0.f, 1.f), 0);
+        EXPECT_EQ(logs.lines().size(), 2u);  // one line per request
+        EXPECT_EQ(logs.count(kMissing), 2u);
+    }
+    const int first = audio.playEffect(kBeep, 1.f, 0.f, 1.f);
+    const int second = audio.playEffect(kBeep, 1.5f, -1.f, 0.5f);
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+    audio.stopEffect(first);
+    EXPECT_EQ(audio.playedEffects(), (std::vector<std::string>{kBeep, kBeep}));
+
+    EXPECT_FALSE(audio.isMusicPlaying());
+    audio.playBackgroundMusic(kBeep, true);
+    EXPECT_TRUE(audio.isMusicPlaying());
+    EXPECT_TRUE(audio.isMusicLooping());
+    EXPECT_EQ(audio.getMusicFile(), kBeep);
+    audio.stopBackgroundMusic();
+    EXPECT_FALSE(audio.isMusicPlaying());
+
+    testenv::LogCapture logs;
+    audio.playBackgroundMusic(kMissing, false);
+    EXPECT_FALSE(audio.isMusicPlaying());
+    EXPECT_EQ(logs.lines().size(), 1u);
+}
+
+TEST(NullAudioTest, ProcessWideInstanceDefaultsToTheNullBackend) {
+    eng::AudioEngine::destroyInstance();
+    eng::AudioEngine* audio = eng::AudioEngine::getInstance();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_STREQ(audio->backendName(), "null");
+    EXPECT_EQ(eng::AudioEngine::getInstance(), audio);
+
+    auto replacement = std::make_unique<eng::NullAudioEngine>();
+    eng::NullAudioEngine* raw = replacement.get();
+    eng::AudioEngine::setInstance(std::move(replacement));
+    EXPECT_EQ(eng::AudioEngine::getInstance(), raw);
+    eng::AudioEngine::setInstance(nullptr);
+    ASSERT_NE(eng::AudioEngine::getInstance(), nullptr);
+    eng::AudioEngine::destroyInstance();
+}
+
+TEST(SdlAudioTest, FallsBackToNullWithOneLogLineWhenNoDeviceOpens) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    testenv::LogCapture logs;
+    std::unique_ptr<eng::AudioEngine> audio = eng::SdlAudioEngine::create();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_STREQ(audio->backendName(), "null");
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(logs.count("no sound device"), 1u);
+    EXPECT_TRUE(audio->preloadEffect(kBeep));  // and it still works as the null backend
+}
+
+class SdlDummyAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audio = eng::SdlAudioEngine::create();
+        ASSERT_NE(audio, nullptr);
+        sdl = dynamic_cast<eng::SdlAudioEngine*>(audio.get());
+        if (!sdl) GTEST_SKIP() << "SDL has no dummy audio driver here";
+    }
+    ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
+    std::unique_ptr<eng::AudioEngine> audio;
+    eng::SdlAudioEngine* sdl = nullptr;
+};
+
+TEST_F(SdlDummyAudioTest, PlaysAndStopsEffectsAndMusic) {
+    EXPECT_TRUE(sdl->preloadEffect(kBeep));
+    EXPECT_TRUE(sdl->preloadEffect(kBeep));  // already there
+    const int id = sdl->playEffect(kBeep, 1.f, 0.5f, 0.8f);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(sdl->isEffectPlaying(id));
+    const int pitched = sdl->playEffect(kBeep, 2.f, 0.f, 1.f);  // resampled copy
+    ASSERT_GT(pitched, id);
+    EXPECT_TRUE(sdl->isEffectPlaying(pitched));
+    sdl->stopEffect(id);
+    EXPECT_FALSE(sdl->isEffectPlaying(id));
+    EXPECT_TRUE(sdl->isEffectPlaying(pitched));
+    sdl->stopEffect(0);  // ignored
+    sdl->unloadEffect(kBeep);  // also halts the resampled copy
+    EXPECT_FALSE(sdl->isEffectPlaying(pitched));
+
+    sdl->playBackgroundMusic(kBeep, true);
+    EXPECT_TRUE(sdl->isMusicPlaying());
+    sdl->pauseAll();
+    sdl->resumeAll();
+    sdl->stopBackgroundMusic();
+    EXPECT_FALSE(sdl->isMusicPlaying());
+}
+
+TEST_F(SdlDummyAudioTest, MissingOrBrokenFilesGiveOneLogLineEach) {
+    struct Case {
+        const char* file;
+        const char* fragment;
+    };
+    const Case cases[] = {{kMissing, "cannot find"}, {"engine/audio/notaudio.ogg", "cannot decode"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testenv::LogCapture logs;
+        EXPECT_FALSE(sdl->preloadEffect(c.file));
+        EXPECT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(logs.count(c.fragment), 1u);
+    }
+    testenv::LogCapture logs;
+    EXPECT_EQ(sdl->playEffect(kMissing, 1.f, 0.f, 1.f), 0);
+    sdl->playBackgroundMusic(kMissing, false);
+    EXPECT_FALSE(sdl->isMusicPlaying());
+    EXPECT_EQ(logs.lines().size(), 2u);
+}
+
+// Ten preloads started together, as the loading screen does; each finishes exactly once.
+void preloadFromThreads(eng::AudioEngine& audio) {
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 10; ++i)
+        threads.emplace_back([&audio, &ok] {
+            if (audio.preloadEffect(kBeep)) ++ok;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(ok.load(), 10);
+}
+
+TEST(AudioThreadTest, NullBackendPreloadsFromManyThreads) {
+    eng::NullAudioEngine audio;
+    preloadFromThreads(audio);
+    EXPECT_TRUE(audio.isPreloaded(kBeep));
+}
+
+TEST(AudioThreadTest, SdlBackendPreloadsFromManyThreads) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    std::unique_ptr<eng::AudioEngine> audio = eng::SdlAudioEngine::create();
+    ASSERT_NE(audio, nullptr);
+    preloadFromThreads(*audio);
+    EXPECT_GT(audio->playEffect(kBeep, 1.f, 0.f, 1.f), 0);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Particle systems: what a file sets, emission and the gravity-mode motion, changes after
+// loading, finishing and auto-removal, determinism, and drawing (headless and not).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/base/Random.h"
+#include "engine/base/Ref.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/null/NullRenderer.h"
+#include "engine/render/particle/ParticleSystem.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using eng::ParticleSystem;
+using eng::Value;
+using eng::ValueMap;
+
+constexpr float kDt = 1.f / 60.f;
+
+class TrianglesRenderer : public eng::Renderer {
+public:
+    void beginFrame(const eng::Color4F&) override {}
+    void endFrame() override {}
+    void drawQuad(const eng::QuadCommand&) override {}
+    void drawTriangles(const eng::TrianglesCommand& t) override { batches.push_back(t); }
+    void addCustomCommand(std::function<void()> c) override { c(); }
+    unsigned getDrawCalls() const override { return 0; }
+    bool isDrawing() const override { return true; }
+    std::vector<eng::TrianglesCommand> batches;
+};
+
+// One particle at a time, no randomness in its motion.
+ValueMap singleParticle() {
+    return {{"maxParticles", Value(1)},          {"duration", Value(-1.0)},
+            {"particleLifespan", Value(10.0)},   {"speed", Value(0.0)},
+            {"gravityx", Value(0.0)},            {"gravityy", Value(-120.0)},
+            {"startParticleSize", Value(10.0)},  {"finishParticleSize", Value(30.0)},
+            {"startColorAlpha", Value(1.0)},     {"finishColorAlpha", Value(0.0)},
+            {"blendFuncSource", Value(1)},       {"blendFuncDestination", Value(771)}};
+}
+
+class ParticleSystemTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        eng::fixRandomSeed(12345);
+        eng::Director::destroyInstance();
+        eng::AutoreleasePool::instance().drain();
+    }
+};
+
+TEST_F(ParticleSystemTest, ReadsTheEffectFile) {
+    eng::RefPtr<ParticleSystem> ps(ParticleSystem::create("engine/particle/spark.plist"));
+    ASSERT_TRUE(ps);
+    EXPECT_EQ(ps->getTotalParticles(), 40);
+    EXPECT_FLOAT_EQ(ps->getDuration(), 0.5f);
+    EXPECT_EQ(ps->getGravity(), eng::Vec2(0, -300));
+    EXPECT_FLOAT_EQ(ps->getSpeed(), 200.f);
+    EXPECT_FLOAT_EQ(ps->getSpeedVar(), 50.f);
+    EXPECT_FLOAT_EQ(ps->getAngle(), 90.f);
+    EXPECT_FLOAT_EQ(ps->getLife(), 1.f);
+    EXPECT_FLOAT_EQ(ps->getEmissionRate(), 40.f);  // maxParticles / lifespan
+    EXPECT_EQ(ps->getPosVar(), eng::Vec2(10, 5));
+    EXPECT_FLOAT_EQ(ps->getStartColor().g, 0.9f);
+    EXPECT_FLOAT_EQ(ps->getEndColor().a, 0.f);
+    EXPECT_EQ(ps->getBlendFunc(), eng::BlendFunc::ADDITIVE);
+    ASSERT_NE(ps->getTexture(), nullptr);  // "spark.png" next to the file
+    EXPECT_EQ(ps->getTexture()->getPixelsWide(), 8);
+    EXPECT_TRUE(ps->isActive());
+}
+
+TEST_F(ParticleSystemTest, EmitsAtItsRateUpToTheCapAndStopsAfterItsDuration) {
+    eng::RefPtr<ParticleSystem> ps(ParticleSystem::create("engine/particle/spark.plist"));
+    ASSERT_TRUE(ps);
+    for (int i = 0; i < 15; ++i) ps->update(kDt);  // 0.25 s at 40 per second
+    EXPECT_NEAR(double(ps->getParticleCount()), 10.0, 1.0);
+    for (const auto& p : ps->getParticles()) {
+        EXPECT_LE(std::fabs(p.startPos.x), 0.f);
+        EXPECT_GT(p.timeToLive, 0.f);
+    }
+    for (int i = 0; i < 30; ++i) ps->update(kDt);
+    EXPECT_FALSE(ps->isActive());  // past 0.5 s
+    const size_t afterStop = ps->getParticleCount();
+    EXPECT_LE(afterStop, 21u);
+    ps->update(kDt);
+    EXPECT_LE(ps->getParticleCount(), afterStop);  // no new ones
+    for (int i = 0; i < 90; ++i) ps->update(kDt);  // longest life 1.25 s
+    EXPECT_EQ(ps->getParticleCount(), 0u);
+
+    ps->resetSystem();
+    EXPECT_TRUE(ps->isActive());
+    ps->setTotalParticles(3);
+    for (int i = 0; i < 30; ++i) ps->update(kDt);
+    EXPECT_EQ(ps->getParticleCount(), 3u);
+    EXPECT_TRUE(ps->isFull());
+}
+
+TEST_F(ParticleSystemTest, GravityModeMotionColourAndSize) {
+    eng::RefPtr<ParticleSystem> ps(ParticleSystem::createWithDictionary(singleParticle(), ""));
+    ASSERT_TRUE(ps);
+    EXPECT_FLOAT_EQ(ps->getEmissionRate(), 0.1f);
+    ps->setEmissionRate(120.f);  // the first frame emits the one particle allowed
+    ps->update(kDt);
+    ASSERT_EQ(ps->getParticleCount(), 1u);
+    EXPECT_NEAR(ps->getParticles()[0].size, 10.f, 0.05f);
+    for (int i = 0; i < 59; ++i) ps->update(kDt);
+    const ParticleSystem::Particle& p = ps->getParticles()[0];
+    EXPECT_NEAR(p.dir.y, -120.f, 0.01f);  // one second of gravity
+    // Velocity first, then position (semi-implicit): y = -g * dt^2 * n(n+1)/2.
+    EXPECT_NEAR(p.pos.y, -120.f * kDt * kDt * 60 * 61 / 2, 0.05f);
+    EXPECT_NEAR(p.pos.x, 0.f, 1e-4f);
+    EXPECT_NEAR(p.size, 10.f + 20.f * (1.f / 10.f), 0.05f);  // 1 s of a 10 s life
+    EXPECT_NEAR(p.color.a, 0.9f, 0.01f);
+
+    // New settings apply to particles emitted afterwards.
+    ps->resetSystem();
+    ps->setGravity({50.f, 0.f});
+    ps->setSpeed(100.f);
+    ps->setAngle(0.f);
+    ps->update(kDt);
+    ps->update(1.f);
+    ASSERT_EQ(ps->getParticleCount(), 1u);
+    EXPECT_NEAR(ps->getParticles()[0].dir.x, 100.f + 50.f * (1.f + kDt), 0.01f);
+    EXPECT_NEAR(ps->getParticles()[0].dir.y, 0.f, 0.01f);
+}
+
+TEST_F(ParticleSystemTest, SameSeedGivesTheSameParticles) {
+    auto run = [] {
+        eng::fixRandomSeed(99);
+        eng::RefPtr<ParticleSystem> ps(ParticleSystem::create("engine/particle/spark.plist"));
+        for (int i = 0; i < 20; ++i) ps->update(kDt);
+        std::vector<float> out;
+        for (const auto& p : ps->getParticles()) {
+            out.push_back(p.pos.x);
+            out.push_back(p.pos.y);
+            out.push_back(p.size);
+            out.push_back(p.color.g);
+        }
+        return out;
+    };
+    const std::vector<float> first = run();
+    const std::vector<float> second = run();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    eng::fixRandomSeed(100);
+    eng::RefPtr<ParticleSystem> other(ParticleSystem::create("engine/particle/spark.plist"));
+    for (int i = 0; i < 20; ++i) other->update(kDt);
+    EXPECT_NE(other->getParticles()[0].pos.x, first[0]);
+}
+
+TEST_F(ParticleSystemTest, RemovesItselfWhenFinishedIfAsked) {
+    eng::Scene* scene = eng::Scene::create();
+    ParticleSystem* keep = ParticleSystem::create("engine/particle/spark.plist");
+    ParticleSystem* gone = ParticleSystem::create("engine/particle/spark.plist");
+    ASSERT_TRUE(keep && gone);
+    gone->setAutoRemoveOnFinish(true);
+    EXPECT_TRUE(gone->isAutoRemoveOnFinish());
+    scene->addChild(keep);
+    scene->addChild(gone);
+    eng::Director::getInstance()->runWithScene(scene);
+    for (int i = 0; i < 60 * 3; ++i) eng::Director::getInstance()->stepFrame(kDt);
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_EQ(scene->getChildren()[0], keep);
+    EXPECT_EQ(keep->getParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemTest, FreeParticlesStayWhereTheyWereEmitted) {
+    ValueMap dict = singleParticle();
+    dict["gravityy"] = Value(0.0);
+    eng::Scene* scene = eng::Scene::create();
+    ParticleSystem* ps = ParticleSystem::createWithDictionary(dict, "");
+    ASSERT_NE(ps, nullptr);
+    ps->setPosition(100, 100);
+    scene->addChild(ps);
+    ps->setEmissionRate(120.f);
+    ps->update(kDt);
+    ASSERT_EQ(ps->getParticleCount(), 1u);
+    ps->setPosition(500, 500);
+
+    TrianglesRenderer renderer;
+    scene->visit(renderer, eng::AffineTransform::IDENTITY);
+    ASSERT_EQ(renderer.batches.size(), 1u);
+    const auto& v = renderer.batches[0].vertices;
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_NEAR((v[0].x + v[3].x) / 2, 100.f, 1e-3f);
+    EXPECT_NEAR((v[0].y + v[3].y) / 2, 100.f, 1e-3f);
+    EXPECT_NEAR(v[3].x - v[0].x, 10.f, 0.05f);  // the start size, one frame grown
+    // Premultiplied blending: colour carries the alpha.
+    EXPECT_EQ(renderer.batches[0].blend, (eng::BlendFunc{1, 771}));
+
+    ps->setPositionType(ParticleSystem::PositionType::GROUPED);
+    renderer.batches.clear();
+    scene->visit(renderer, eng::AffineTransform::IDENTITY);
+    ASSERT_EQ(renderer.batches.size(), 1u);
+    EXPECT_NEAR((renderer.batches[0].vertices[0].x + renderer.batches[0].vertices[3].x) / 2, 500.f, 1e-3f);
+
+    // Headless: nothing is submitted.
+    eng::NullRenderer null;
+    null.beginFrame({});
+    scene->visit(null, eng::AffineTransform::IDENTITY);
+    null.endFrame();
+    EXPECT_EQ(null.getDrawCalls(), 0u);
+    eng::AutoreleasePool::instance().drain();
+}
+
+TEST_F(ParticleSystemTest, BadFilesGiveNullAndOneLogLine) {
+    {
+        testenv::LogCapture logs;
+        EXPECT_EQ(ParticleSystem::create("engine/particle/none.plist"), nullptr);
+        EXPECT_EQ(logs.lines().size(), 1u);
+    }
+    testenv::LogCapture logs;
+    ValueMap dict = singleParticle();
+    dict["textureFileName"] = Value("missing.png");
+    EXPECT_EQ(ParticleSystem::createWithDictionary(dict, "engine/particle"), nullptr);
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(logs.count("missing.png"), 1u);
+}
+
+}  // namespace
