@@ -10,7 +10,10 @@ void Ref::retain() { ++refCount_; }
 
 void Ref::release() {
     if (refCount_ == 0) return;  // already being destroyed; a second release is a caller bug
-    if (--refCount_ == 0) delete this;
+    if (--refCount_ == 0 && !dying_) {
+        dying_ = true;
+        delete this;
+    }
 }
 
 Ref* Ref::autorelease() {

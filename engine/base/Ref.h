@@ -26,6 +26,7 @@ protected:
 
 private:
     unsigned refCount_ = 1;
+    bool dying_ = false;  // a retain/release pair inside the destructor must not delete again
 };
 
 // Objects whose release is deferred to the end of the current frame.

@@ -33,7 +33,9 @@ public:
     float getTimeScale() const { return timeScale_; }
 
     // Interval timer. interval 0 fires every frame. The first call comes after `delay`
-    // (or after `interval` when delay is 0).
+    // (or after `interval` when delay is 0). The callback gets the time since its last call.
+    // Scheduling an existing (target, key) again replaces that timer and restarts its clock.
+    // Timers and updates added during update() first run in the next frame.
     void schedule(SchedulerFunc func, void* target, float interval, unsigned repeat, float delay,
                   bool paused, const std::string& key);
     void schedule(SchedulerFunc func, void* target, float interval, bool paused,

@@ -103,4 +103,21 @@ TEST(RefTest, AutoreleasePoolDropsItsReferenceOnDrain) {
     EXPECT_EQ(deaths, 2);
 }
 
+TEST(RefTest, RetainAndReleaseInsideTheDestructorDoNotDeleteAgain) {
+    // A destructor that hands itself to a helper which retains and releases it (as removing
+    // a dying node's actions would) must not free the object a second time.
+    struct SelfTouching : eng::Ref {
+        explicit SelfTouching(int* d) : deaths(d) {}
+        ~SelfTouching() override {
+            retain();
+            release();
+            ++*deaths;
+        }
+        int* deaths;
+    };
+    int deaths = 0;
+    (new SelfTouching(&deaths))->release();
+    EXPECT_EQ(deaths, 1);
+}
+
 }  // namespace
