@@ -209,6 +209,17 @@ TEST_F(TouchDispatchTest, ListenersGoWithTheirNode) {
     EXPECT_TRUE(got.empty());
 }
 
+TEST_F(TouchDispatchTest, ListenerOfANodeThatNeverEnteredGoesWithItsDestructor) {
+    size_t before = director->getEventDispatcher()->listenerCount();
+    Node* loose = Node::create();  // only the autorelease pool holds it
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(EventListenerKeyboard::create(), loose);
+    EXPECT_EQ(director->getEventDispatcher()->listenerCount(), before + 1);
+    step();  // the pool drains; the node dies and takes its listener along
+    EXPECT_EQ(director->getEventDispatcher()->listenerCount(), before);
+    director->queueKey(KeyCode::ESCAPE, true);
+    step();
+}
+
 TEST_F(TouchDispatchTest, OverlayIsAskedBeforeTheScene) {
     button("scene", 0, 0, 1000, true);
     Node* overlay = Node::create();
