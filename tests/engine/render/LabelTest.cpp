@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/render/Label.h"
+#include "engine/render/Texture2D.h"
+#include "tests/engine/render/RenderTestUtil.h"
+
+namespace {
+
+// A CJK font of the distribution; the game's own font is made from one at build time.
+const char* kFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+class LabelTest : public rendertest::HeadlessRenderTest {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kFont)) GTEST_SKIP() << "no CJK font installed";
+        HeadlessRenderTest::SetUp();
+    }
+};
+
+TEST_F(LabelTest, ContentSizeComesFromTheRenderedText) {
+    eng::Label* label = eng::Label::createWithTTF("点击屏幕继续", kFont, 30);
+    ASSERT_NE(label, nullptr);
+    eng::Size one = label->getContentSize();
+    EXPECT_GT(one.width, 6 * 20.f);
+    EXPECT_LT(one.width, 6 * 40.f);
+    EXPECT_GE(one.height, 30.f);
+    EXPECT_EQ(label->getLineCount(), 1);
+    EXPECT_EQ(label->getTexture()->getPixelsWide(), int(one.width));
+
+    label->setString("点击屏幕继续点击屏幕继续");
+    EXPECT_GT(label->getContentSize().width, one.width * 1.8f);
+    label->setString("");
+    EXPECT_EQ(label->getContentSize(), eng::Size::ZERO);
+}
+
+TEST_F(LabelTest, WrapsChineseAndWordsAtTheGivenWidth) {
+    const std::string text = "这是一个很长的角色介绍，它必须在二百二十像素宽的地方换行才能放得下。";
+    eng::Label* label = eng::Label::createWithTTF(text, kFont, 30, eng::Size(220, 0), eng::TextHAlignment::LEFT,
+                                                  eng::TextVAlignment::TOP);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getContentSize().width, 220.f);
+    EXPECT_GE(label->getLineCount(), 4);
+    EXPECT_GE(label->getContentSize().height, float(label->getLineCount()) * 30.f);
+
+    eng::Label* words = eng::Label::createWithTTF("alpha beta gamma delta", kFont, 20, eng::Size(90, 0));
+    EXPECT_GE(words->getLineCount(), 2);
+    eng::Label* fixed = eng::Label::createWithTTF("x", kFont, 20, eng::Size(100, 50), eng::TextHAlignment::CENTER,
+                                                  eng::TextVAlignment::CENTER);
+    EXPECT_EQ(fixed->getContentSize(), eng::Size(100, 50));
+}
+
+TEST_F(LabelTest, MissingFontGivesNull) {
+    testenv::LogCapture logs;
+    EXPECT_EQ(eng::Label::createWithTTF("x", "font/none.ttf", 20), nullptr);
+    EXPECT_EQ(logs.lines().size(), 1u);
+}
+
+}  // namespace
