@@ -164,9 +164,10 @@ void Button::onTouchMoved(const Vec2& location) {
 }
 
 void Button::onTouchEnded(const Vec2& location) {
-    const bool inside = hitTest(location);
+    // A button disabled while it was held must not act when the touch lifts.
+    const bool released = enabled_ && hitTest(location);
     highlighted_ = false;
-    fire(inside ? TouchEventType::ENDED : TouchEventType::CANCELED);
+    fire(released ? TouchEventType::ENDED : TouchEventType::CANCELED);
 }
 
 void Button::onTouchCancelled() {

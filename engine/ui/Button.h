@@ -1,7 +1,8 @@
 // A push button: normal, pressed and disabled images, an optional title text, and one callback
 // for the touch phases. The button claims (and swallows) the touches that begin on it while it
 // is enabled and visible; a touch released over it is ENDED, one released elsewhere (or taken
-// away by the system) is CANCELED. The pressed image shows while a claimed touch is over it.
+// away by the system, or released after the button was disabled) is CANCELED. The pressed
+// image shows while a claimed touch is over it.
 // Content size: the normal image's size. Anchor: the middle.
 #pragma once
 

@@ -160,6 +160,14 @@ TEST_F(ButtonTest, HitRectangleFollowsTheParentsScale) {
     EXPECT_FALSE(big->hitTest({310, 200}));
 }
 
+TEST_F(ButtonTest, DisabledWhileHeldCancelsInsteadOfEnding) {
+    touch(Phase::Began, kInside);
+    button->setEnabled(false);
+    EXPECT_FALSE(button->isHighlighted());
+    touch(Phase::Ended, kInside);
+    EXPECT_EQ(events, (std::vector<TouchEventType>{TouchEventType::BEGAN, TouchEventType::CANCELED}));
+}
+
 TEST_F(ButtonTest, CallbackMayRemoveTheButton) {
     button->addTouchEventListener([this](eng::Ref*, TouchEventType type) {
         events.push_back(type);
