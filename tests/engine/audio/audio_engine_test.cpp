@@ -179,6 +179,20 @@ TEST(AudioThreadTest, NullBackendPreloadsFromManyThreads) {
     EXPECT_TRUE(audio.isPreloaded(kBeep));
 }
 
+TEST(AudioThreadTest, FirstUseOfTheProcessWideInstanceFromManyThreads) {
+    eng::AudioEngine::destroyInstance();
+    std::vector<eng::AudioEngine*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] {
+            seen[i] = eng::AudioEngine::getInstance();
+            seen[i]->preloadEffect(kBeep);
+        });
+    for (std::thread& t : threads) t.join();
+    for (eng::AudioEngine* a : seen) EXPECT_EQ(a, seen[0]);
+    eng::AudioEngine::destroyInstance();
+}
+
 TEST(AudioThreadTest, SdlBackendPreloadsFromManyThreads) {
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     std::unique_ptr<eng::AudioEngine> audio = eng::SdlAudioEngine::create();

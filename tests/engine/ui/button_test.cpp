@@ -9,6 +9,9 @@
 #include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
+#include "engine/render/Label.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
 #include "tests/support/TestEnv.h"
 
@@ -99,15 +102,58 @@ TEST_F(ButtonTest, TouchSequences) {
     }
 }
 
-TEST_F(ButtonTest, PressedImageShowsWhileTheTouchIsOverTheButton) {
+// Keeps the quads drawn.
+class QuadRenderer : public eng::Renderer {
+public:
+    void beginFrame(const eng::Color4F&) override {}
+    void endFrame() override {}
+    void drawQuad(const eng::QuadCommand& q) override { textures.push_back(q.texture); }
+    void drawTriangles(const eng::TrianglesCommand&) override {}
+    void addCustomCommand(std::function<void()> c) override { c(); }
+    unsigned getDrawCalls() const override { return 0; }
+    bool isDrawing() const override { return true; }
+    std::vector<const eng::Texture2D*> textures;
+};
+
+TEST_F(ButtonTest, ShowsThePressedImageWhileTheTouchIsOverItAndTheDisabledOneWhenDisabled) {
+    auto* cache = eng::TextureCache::getInstance();
+    const eng::Texture2D* normal = cache->addImage("engine/ui/button_normal.png");
+    const eng::Texture2D* pressed = cache->addImage("engine/ui/button_pressed.png");
+    const eng::Texture2D* disabled = cache->addImage("engine/ui/button_disabled.png");
+    auto shown = [this] {
+        QuadRenderer renderer;
+        button->visit(renderer, eng::AffineTransform::IDENTITY);
+        EXPECT_EQ(renderer.textures.size(), 1u);
+        return renderer.textures.empty() ? nullptr : renderer.textures[0];
+    };
+    EXPECT_EQ(shown(), normal);
     touch(Phase::Began, kInside);
     EXPECT_TRUE(button->isHighlighted());
+    EXPECT_EQ(shown(), pressed);
     touch(Phase::Moved, kOutside);
     EXPECT_FALSE(button->isHighlighted());
+    EXPECT_EQ(shown(), normal);
     touch(Phase::Moved, kInside2);
-    EXPECT_TRUE(button->isHighlighted());
+    EXPECT_EQ(shown(), pressed);
     touch(Phase::Ended, kInside2);
     EXPECT_FALSE(button->isHighlighted());
+    EXPECT_EQ(shown(), normal);
+    button->setEnabled(false);
+    EXPECT_EQ(shown(), disabled);
+}
+
+TEST_F(ButtonTest, TitleTextIsACentredLabel) {
+    EXPECT_EQ(button->getTitleLabel(), nullptr);
+    button->setTitleFontName("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
+    button->setTitleText("开始");
+    ASSERT_NE(button->getTitleLabel(), nullptr);
+    EXPECT_EQ(button->getTitleText(), "开始");
+    EXPECT_EQ(button->getTitleLabel()->getPosition(), Vec2(50, 20));
+    button->setTitleFontSize(30.f);  // rebuilt with the same text
+    ASSERT_NE(button->getTitleLabel(), nullptr);
+    EXPECT_FLOAT_EQ(button->getTitleLabel()->getFontSize(), 30.f);
+    EXPECT_EQ(button->getTitleText(), "开始");
+    EXPECT_EQ(button->getChildrenCount(), 1u);
 }
 
 TEST_F(ButtonTest, SwallowsTheTouchesItClaims) {
