@@ -167,7 +167,15 @@ eng::Animate* frameAnimation(const std::string& path, int count, int loops, floa
 }
 }  // namespace
 
+void Global::createActionForFrameSprite(eng::Animate*& out, const std::string& path, int count, int loops) {
+    out = frameAnimation(path, count, loops, 1.f / 15.f);
+}
+
 void Global::createActionForFrameSprite(eng::FiniteTimeAction*& out, const std::string& path, int count, int loops) {
+    out = frameAnimation(path, count, loops, 1.f / 15.f);
+}
+
+void Global::createActionForFrameSprite(eng::Action*& out, const std::string& path, int count, int loops) {
     out = frameAnimation(path, count, loops, 1.f / 15.f);
 }
 

@@ -17,7 +17,9 @@
 #include "engine/base/Types.h"
 
 namespace eng {
+class Action;
 class ActionManager;
+class Animate;
 class FiniteTimeAction;
 class Node;
 class Scheduler;
@@ -72,8 +74,10 @@ public:
     // A frame animation from numbered images: the digit before the first "." of path is
     // replaced by 0 .. count - 1; 1/15 s per frame, played `loops` times. The action is
     // autoreleased; null when no frame could be loaded.
+    static void createActionForFrameSprite(eng::Animate*& out, const std::string& path, int count, int loops);
     static void createActionForFrameSprite(eng::FiniteTimeAction*& out, const std::string& path, int count,
                                            int loops);
+    static void createActionForFrameSprite(eng::Action*& out, const std::string& path, int count, int loops);
     // The same with the given frame delay, run on the sprite.
     static void createSpriteAnimation(eng::Sprite* sprite, const std::string& path, int count, int loops,
                                       float delay);
