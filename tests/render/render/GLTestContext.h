@@ -1,0 +1,48 @@
+// One hidden window with a GL ES 2 context for the whole render test binary, made on first use
+// and closed after the last test. Null (tests skip) when there is no display.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/base/Ref.h"
+#include "engine/core/Director.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Image.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/TextureCache.h"
+#include "engine/render/gles2/GLES2Renderer.h"
+#include "tests/support/TestEnv.h"
+
+namespace rendertest {
+
+eng::SdlGLContext* glContext();
+
+// A running scene whose director draws with the GL renderer.
+class GLRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Draws a node tree (from the world origin) into a new w × h render texture cleared to
+    // `clear` and reads it back.
+    std::unique_ptr<eng::Image> render(eng::Node* root, int w, int h,
+                                       eng::Color4F clear = eng::Color4F{0.f, 0.f, 0.f, 1.f});
+    // Pixel at a design point (y up) of a read-back image.
+    static uint32_t at(const eng::Image& image, int x, int y) { return image.pixelAt(x, image.getHeight() - 1 - y); }
+
+    eng::SdlGLContext* ctx = nullptr;
+    eng::Director* director = nullptr;
+    eng::Scene* scene = nullptr;
+    std::string dir;
+};
+
+// Channel helpers for 0xRRGGBBAA.
+inline int red(uint32_t c) { return int(c >> 24); }
+inline int green(uint32_t c) { return int((c >> 16) & 0xFF); }
+inline int blue(uint32_t c) { return int((c >> 8) & 0xFF); }
+
+}  // namespace rendertest
