@@ -27,6 +27,7 @@ public:
     // The director if one exists, without creating it (for destructors running at shutdown).
     static Director* getInstanceIfExists();
 
+    // Enters the first scene at once (later calls act like replaceScene).
     void runWithScene(Scene* scene);
     // The swap happens at the start of the next frame.
     void replaceScene(Scene* scene);

@@ -120,7 +120,8 @@ public:
     virtual void onEnterTransitionDidFinish();
     virtual void onExitTransitionDidStart();
     virtual void onExit();
-    // Stops actions and timers of this node and its descendants.
+    // Stops actions and timers of this node and its descendants and removes their
+    // scene-graph event listeners.
     virtual void cleanup();
     bool isRunning() const { return running_; }
     // The scene this node is (indirectly) attached to, or null.
