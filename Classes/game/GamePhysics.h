@@ -40,6 +40,12 @@ inline void setFixtureRole(b2FixtureDef& def, const char* role) {
 // True when the fixture's role text equals `role`.
 bool fixtureHasRole(const b2Fixture* fixture, const char* role);
 
+// Level objects are built with density 0 and rely on the 1 kg a dynamic body gets when its
+// fixtures have no mass (so an impulse in N·s is a change of speed in m/s). Box2D 2.4 leaves
+// such a body massless instead, and a massless dynamic body never moves; call this after its
+// fixtures are made. Bodies that have mass of their own keep it.
+void giveDefaultMassIfMassless(b2Body* body);
+
 inline b2Vec2 toMetres(float xPixels, float yPixels) {
     return {xPixels / kPixelsPerMetre, yPixels / kPixelsPerMetre};
 }

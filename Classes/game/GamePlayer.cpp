@@ -184,6 +184,7 @@ void GamePlayer::createBody(b2World* world) {
     fd.restitution = 0.f;
     gamephysics::setFixtureRole(fd, gamephysics::kAllPlayerBody);
     body_->CreateFixture(&fd);
+    gamephysics::giveDefaultMassIfMassless(body_);
 }
 
 // ---------------------------------------------------------------- frame
