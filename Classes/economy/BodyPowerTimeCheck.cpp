@@ -1,8 +1,11 @@
 #include "economy/BodyPowerTimeCheck.h"
 
+#include <system_error>
+
 #include "core/Global.h"
 #include "core/MySqilteObjec.h"
 #include "engine/base/Clock.h"
+#include "engine/base/Log.h"
 
 namespace {
 constexpr const char* kTable = "keyAndValue";
@@ -65,12 +68,18 @@ void BodyPowerTimeCheck::openProcessForTime() {
     auto finished = std::make_shared<std::atomic<bool>>(false);
     ++liveWorkers_;
     std::lock_guard<std::mutex> lock(workersMutex_);
-    workers_.push_back({std::thread([this, finished] {
-                            calcuLateFunc();
-                            *finished = true;
-                            --liveWorkers_;
-                        }),
-                        finished});
+    try {
+        workers_.push_back({std::thread([this, finished] {
+                                calcuLateFunc();
+                                *finished = true;
+                                --liveWorkers_;
+                            }),
+                            finished});
+    } catch (const std::system_error& e) {
+        // The count stays where it is; the next refresh credits the time that passed.
+        --liveWorkers_;
+        eng::log("stamina clock could not start: %s", e.what());
+    }
 }
 
 // Sleeps first and counts after, so the countdown is the number of seconds until the next
