@@ -354,6 +354,7 @@ int SdlPlatform::run(Application& app) {
 
 // --- test and benchmark context ---
 
+SdlGLContext::SdlGLContext() = default;
 SdlGLContext::~SdlGLContext() { destroy(); }
 
 bool SdlGLContext::create(int width, int height, bool hidden, bool vsync) {

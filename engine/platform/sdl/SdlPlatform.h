@@ -45,7 +45,7 @@ private:
 // installed as the director's renderer; for render tests and benchmarks.
 class SdlGLContext {
 public:
-    SdlGLContext() = default;
+    SdlGLContext();
     ~SdlGLContext();
     SdlGLContext(const SdlGLContext&) = delete;
     SdlGLContext& operator=(const SdlGLContext&) = delete;
