@@ -128,6 +128,34 @@ TEST_F(ParticleSystemTest, GravityModeMotionColourAndSize) {
     EXPECT_NEAR(ps->getParticles()[0].dir.y, 0.f, 0.01f);
 }
 
+TEST_F(ParticleSystemTest, RadialAccelerationPushesOutwardsAndTangentialSideways) {
+    struct Case {
+        const char* key;
+        float along;     // expected velocity along the offset after one second
+        float sideways;  // and at right angles to it (anticlockwise)
+    };
+    const Case cases[] = {{"radialAcceleration", 100.f, 0.f}, {"tangentialAcceleration", 0.f, 100.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ValueMap dict = singleParticle();
+        dict["gravityy"] = Value(0.0);
+        dict["sourcePositionVariancex"] = Value(0.0);
+        dict["sourcePositiony"] = Value(20.0);  // the particle starts 20 above the emitter
+        dict[c.key] = Value(100.0);
+        eng::RefPtr<ParticleSystem> ps(ParticleSystem::createWithDictionary(dict, ""));
+        ASSERT_TRUE(ps);
+        ps->setEmissionRate(120.f);
+        ps->update(kDt);
+        ASSERT_EQ(ps->getParticleCount(), 1u);
+        // Short enough that the particle has hardly moved from its first direction.
+        for (int i = 0; i < 5; ++i) ps->update(kDt);
+        const auto& p = ps->getParticles()[0];
+        const float t = 6 * kDt;
+        EXPECT_NEAR(p.dir.y, c.along * t, 0.2f);
+        EXPECT_NEAR(-p.dir.x, c.sideways * t, 0.2f);
+    }
+}
+
 TEST_F(ParticleSystemTest, SameSeedGivesTheSameParticles) {
     auto run = [] {
         eng::fixRandomSeed(99);
