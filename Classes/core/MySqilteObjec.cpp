@@ -393,12 +393,13 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return false;
 
+    // Only a file that is not a database or whose contents are broken counts as damaged; a
+    // file that is busy (another copy of the game) or unreadable for now is left alone.
     std::string problem;
+    auto damaged = [](int rc) { return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT; };
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        problem = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    } else {
+    if (rc == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         rc = sqlite3_prepare_v2(db, "pragma integrity_check", -1, &stmt, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
@@ -406,10 +407,17 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
             const unsigned char* verdict = sqlite3_column_text(stmt, 0);
             std::string text = verdict ? reinterpret_cast<const char*>(verdict) : "";
             if (text != "ok") problem = "integrity check: " + text;
-        } else {
-            problem = sqlite3_errmsg(db);
+            rc = SQLITE_OK;
         }
         sqlite3_finalize(stmt);
+    }
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (damaged(rc)) {
+            problem = message;
+        } else {
+            eng::log("save database %s could not be checked: %s", path.c_str(), message.c_str());
+        }
     }
     sqlite3_close(db);
     if (problem.empty()) return true;

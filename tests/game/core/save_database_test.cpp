@@ -200,6 +200,24 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<DamageCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
+TEST_F(SaveDatabase, ABusyFileIsNotTakenForADamagedOne) {
+    Global::getInstance();
+    Global::destroyInstanceForTests();
+    sqlite3* other = nullptr;  // another copy of the game holds the file
+    ASSERT_EQ(sqlite3_open(savePath.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive; update keyAndValue set value = '5' where key = 'coin';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    testenv::LogCapture log;
+    restartHub();
+    EXPECT_TRUE(log.contains("could not be checked"));
+    EXPECT_TRUE(filesStartingWith("jump.mqa.damaged").empty());
+    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(counterValue(savePath, "coin"), "5");
+    EXPECT_EQ(restartHub()->coin, 5);
+}
+
 class SaveDatabaseAccess : public SaveDatabase {
 protected:
     void SetUp() override {
@@ -320,8 +338,11 @@ TEST_F(SaveDatabaseAccess, SchemaChangesGoThroughTheSameChecks) {
     EXPECT_TRUE(db->addColumn("dailyLogin", "claimed", "text"));
     EXPECT_TRUE(db->setStringDataValue("dailyLogin", "claimed", "yes", "day", "1"));
     EXPECT_EQ(db->searchStringDataFromTable("dailyLogin", "claimed", "day", "1"), "yes");
+    testenv::LogCapture log;
     EXPECT_FALSE(db->createTable("bad name", "a text"));
     EXPECT_FALSE(db->addColumn("dailyLogin", "x text); drop table passData; --", "text"));
+    EXPECT_TRUE(log.contains("create tanle failed"));
+    EXPECT_TRUE(log.contains("search delete failed"));
     EXPECT_TRUE(db->deleteTable("dailyLogin"));
     EXPECT_EQ(queryOne(savePath, "select count(*) from sqlite_master where name = 'dailyLogin'"), "0");
     EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "76");
