@@ -326,8 +326,10 @@ int SdlPlatform::run(Application& app) {
             design = director->getWinSize();
             s.renderer->setDesignSize(design);
         }
+        if (beforeFrame_) beforeFrame_(frame + 1);
         director->stepFrame(dt);
         ++frame;
+        if (afterFrame_) afterFrame_(frame);
 
         if (frame == shotFrame) {
             int w = s.renderer->getWindowPixelWidth(), h = s.renderer->getWindowPixelHeight();

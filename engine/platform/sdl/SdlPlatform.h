@@ -3,6 +3,7 @@
 // main loop. The 1280 × 720 design area is stretched over the whole window (exact fit).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,11 @@ public:
     explicit SdlPlatform(SdlPlatformOptions options = {});
     ~SdlPlatform() override;
     int run(Application& app) override;
+    // Called before every frame with the frame number (from 1), after the window's events
+    // were queued; a replay driver queues its input here.
+    void setBeforeFrame(std::function<void(unsigned)> fn) { beforeFrame_ = std::move(fn); }
+    // Called after every frame (drawn, not yet shown) with the frame number.
+    void setAfterFrame(std::function<void(unsigned)> fn) { afterFrame_ = std::move(fn); }
 
     // Window point (pixels from the top-left) to design coordinates (y up) under exact fit.
     static Vec2 windowToDesign(float x, float y, int windowWidth, int windowHeight, const Size& design);
@@ -39,6 +45,8 @@ private:
     struct State;
     SdlPlatformOptions options_;
     std::unique_ptr<State> s_;
+    std::function<void(unsigned)> beforeFrame_;
+    std::function<void(unsigned)> afterFrame_;
 };
 
 // A window (hidden by default) with a current GL ES 2 context and an initialised renderer
