@@ -163,9 +163,9 @@ TEST_F(SpriteBatchTest, BlurSpriteModesAndUniforms) {
 }
 
 TEST_F(SpriteBatchTest, ClippingNodeDrawsStencilAndContentAndCarriesTheStencilsLifecycle) {
-    eng::DrawNode* stencil = eng::DrawNode::create();
+    eng::RefPtr<eng::DrawNode> stencil(eng::DrawNode::create());
     stencil->drawDot({0, 0}, 10, eng::Color4F{1, 1, 1, 1});
-    eng::ClippingNode* clip = eng::ClippingNode::create(stencil);
+    eng::ClippingNode* clip = eng::ClippingNode::create(stencil.get());
     clip->addChild(eng::Sprite::create(red));
     EXPECT_FALSE(stencil->isRunning());
     scene->addChild(clip);
