@@ -92,6 +92,8 @@ void dismiss(eng::Node* node) {
 eng::LayerColor* modalLayer(const char* name, uint8_t dim) {
     eng::LayerColor* layer = eng::LayerColor::create(eng::Color4B{0, 0, 0, dim}, 1280.f, 720.f);
     layer->setName(name);
+    // The dimming colour is the layer's own; its contents keep theirs.
+    layer->setCascadeColorEnabled(false);
     return layer;
 }
 
@@ -166,6 +168,20 @@ void DesktopHost::SDKshipin() {
     eng::DrawNode* screen = roundedPanel(880.f, 495.f, 12.f, eng::Color4F{0.16f, 0.2f, 0.32f, 1.f}, kPanelBorder);
     screen->setPosition(640.f, 360.f);
     video->addChild(screen);
+    // A play sign above the caption and a progress bar along the bottom of the "screen".
+    eng::DrawNode* play = eng::DrawNode::create();
+    play->drawSolidCircle(eng::Vec2(640.f, 480.f), 52.f, 0.f, 48, eng::Color4F{1.f, 1.f, 1.f, 0.18f});
+    play->drawTriangle(eng::Vec2(622.f, 508.f), eng::Vec2(622.f, 452.f), eng::Vec2(670.f, 480.f),
+                       eng::Color4F{1.f, 1.f, 1.f, 0.9f});
+    video->addChild(play);
+    eng::DrawNode* track = eng::DrawNode::create();
+    track->drawSolidRect(eng::Vec2(220.f, 136.f), eng::Vec2(1060.f, 144.f), eng::Color4F{1.f, 1.f, 1.f, 0.2f});
+    video->addChild(track);
+    eng::DrawNode* progress = eng::DrawNode::create();
+    progress->drawSolidRect(eng::Vec2(0.f, 0.f), eng::Vec2(840.f, 8.f), kYesColor);
+    progress->setPosition(220.f, 136.f);
+    progress->setScaleX(0.f);
+    video->addChild(progress);
     if (eng::Label* title = caption("视频广告播放中…", 40.f)) {
         title->setPosition(640.f, 380.f);
         video->addChild(title);
@@ -180,7 +196,8 @@ void DesktopHost::SDKshipin() {
 
     // Shared by the timer and the close button; the node owns both callbacks.
     auto state = std::make_shared<double>(0.0);
-    auto showRemaining = [countdown, state] {
+    auto showRemaining = [countdown, progress, state] {
+        progress->setScaleX(static_cast<float>(std::fmin(*state / kVideoSeconds, 1.0)));
         if (countdown)
             countdown->setString("奖励倒计时 " + std::to_string(static_cast<int>(std::ceil(kVideoSeconds - *state - 1e-4))) +
                                  " 秒");

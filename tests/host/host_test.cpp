@@ -146,6 +146,9 @@ TEST_F(DesktopHostTest, ExitDialogNoCloses_YesEndsTheMainLoop) {
         EXPECT_NE(findLabel(DesktopHost::shown(DesktopHost::kExitDialogName), "确定退出游戏吗？"), nullptr);
         EXPECT_NE(findLabel(DesktopHost::shown(DesktopHost::kExitDialogName), "确定"), nullptr);
         EXPECT_NE(findLabel(DesktopHost::shown(DesktopHost::kExitDialogName), "取消"), nullptr);
+        // The dimming layer's black does not tint the captions.
+        eng::Label* title = findLabel(DesktopHost::shown(DesktopHost::kExitDialogName), "确定退出游戏吗？");
+        EXPECT_EQ(title->getDisplayedColor(), eng::Color3B::WHITE);
     }
 
     tap(100.f, 100.f);  // outside the panel: swallowed, nothing happens
