@@ -86,6 +86,8 @@ void Animate::startWithTarget(Node* target) {
     if (auto* sprite = dynamic_cast<Sprite*>(target)) {
         if (animation_->getRestoreOriginalFrame()) originalFrame_ = sprite->getSpriteFrame();
     }
+    // The first picture shows at once, not only after the first step (no flash of the old one).
+    showFrameAt(0.0);
 }
 
 void Animate::step(float dt) {

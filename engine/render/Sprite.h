@@ -3,6 +3,7 @@
 // texture, program and blend function are drawn in one batch.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -38,6 +39,7 @@ public:
     virtual void setTexture(Texture2D* texture);
     // The texture of an image file; keeps the current texture when the file is missing.
     void setTexture(const std::string& filename);
+    void setTexture(std::nullptr_t) { setTexture(static_cast<Texture2D*>(nullptr)); }
     Texture2D* getTexture() const { return texture_.get(); }
 
     // Texture pixels, origin at the top-left corner; also sets the content size.

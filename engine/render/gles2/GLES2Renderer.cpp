@@ -226,7 +226,13 @@ void GLES2Renderer::drawQuad(const QuadCommand& quad) {
 }
 
 void GLES2Renderer::drawTriangles(const TrianglesCommand& t) {
-    if (s_->top().discard || t.indices.empty() || t.vertices.size() > kMaxBatchVertices) return;
+    if (s_->top().discard || t.indices.empty()) return;
+    if (t.vertices.size() > kMaxBatchVertices) {
+        static bool told = false;
+        if (!told) log("GLES2Renderer: a triangle list of %zu vertices is too big to draw; split it", t.vertices.size());
+        told = true;
+        return;
+    }
     if (!sameKey(s_->key, t.texture, t.program, t.blend) ||
         s_->vertices.size() + t.vertices.size() > kMaxBatchVertices) {
         flush();

@@ -63,6 +63,26 @@ TEST_F(AnimateTest, ForeverKeepsLoopingAndRestoreBringsBackTheOriginalFrame) {
     EXPECT_EQ(w[12], 30) << "the sprite's own picture is back once the animation ends";
 }
 
+TEST_F(AnimateTest, FramesCutFromASheetPlayInOrder) {
+    // 3 × 2 cells of 10 × 10; cell k has red = 40 * k
+    std::string sheet = rendertest::writePng(dir, "sheet.png", 30, 20, [](int x, int y) {
+        return uint32_t(40 * (y / 10 * 3 + x / 10)) << 24 | 0xFFu;
+    });
+    eng::SpriteFrameCache* frames = eng::SpriteFrameCache::getInstance();
+    ASSERT_EQ(frames->addSpriteFramesFromGrid(sheet, 10, 10, "cell"), 6);
+    EXPECT_EQ(frames->getSpriteFrameByName("cell4")->getRect(), eng::Rect(10, 10, 10, 10));
+    std::vector<eng::SpriteFrame*> list;
+    for (int i = 0; i < 6; ++i) list.push_back(frames->getSpriteFrameByName("cell" + std::to_string(i)));
+    sprite->runAction(eng::Animate::create(eng::Animation::create(list, 1.f / 60.f, 1)));
+    for (int i = 0; i < 6; ++i) {
+        director->stepFrame(1.f / 60.f);
+        EXPECT_TRUE(sprite->isFrameDisplayed(list[size_t(std::min(i + 1, 5))])) << "frame " << i + 1;
+    }
+    testenv::LogCapture logs;
+    EXPECT_EQ(frames->getSpriteFrameByName("cell6"), nullptr);
+    EXPECT_EQ(logs.lines().size(), 1u);
+}
+
 TEST_F(AnimateTest, MissingFramesAreLeftOutAndNoFramesGiveNull) {
     testenv::LogCapture logs;
     std::vector<std::string> some = {files[0], dir + "/gone.png", files[2]};
