@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "Tools/ShaderProgramTest/SpriteBlur.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Image.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/gles2/GLES2Renderer.h"
@@ -93,8 +95,46 @@ void BM_MovingSprites(benchmark::State& state) {
     eng::TextureCache::getInstance()->removeAllTextures();
 }
 
+// What opening a panel costs: a blurred 1280 × 720 capture (radius 8, 5 samples each way)
+// drawn once into a render texture and read back (which waits for the GPU).
+void BM_BlurredScreenCapture(benchmark::State& state) {
+    eng::SdlGLContext* ctx = context();
+    if (!ctx) {
+        state.SkipWithError("no display: run under xvfb-run -a");
+        return;
+    }
+    eng::Director* director = eng::Director::getInstance();
+    director->setRenderer(ctx->renderer());
+    eng::Scene* scene = eng::Scene::create();
+    director->runWithScene(scene);
+    std::string atlas = makeAtlas();
+    for (int i = 0; i < 200; ++i) {
+        eng::Sprite* s = eng::Sprite::create(atlas, eng::Rect(float(i % 4 * 64), float(i / 4 % 4 * 64), 64, 64));
+        s->setPosition(float((i * 37) % 1280), float((i * 91) % 720));
+        scene->addChild(s);
+    }
+    director->stepFrame(1.f / 60.f);
+    eng::RenderTexture* target = eng::RenderTexture::create(1280, 720);
+    target->retain();
+    for (auto _ : state) {
+        SpriteBlur* blur = SpriteBlur::create("", 1);
+        blur->setBlurRadius(8.f);
+        blur->setBlurSampleNum(5.f);
+        blur->setPosition(640.f, 360.f);
+        target->beginWithClear(0.f, 0.f, 0.f, 1.f);
+        target->visitNode(blur);
+        target->end();
+        benchmark::DoNotOptimize(target->newImage());
+        eng::AutoreleasePool::instance().drain();
+    }
+    target->release();
+    eng::Director::destroyInstance();
+    eng::TextureCache::getInstance()->removeAllTextures();
+}
+
 }  // namespace
 
+BENCHMARK(BM_BlurredScreenCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MovingSprites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
