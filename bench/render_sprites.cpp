@@ -109,7 +109,8 @@ void BM_BlurredScreenCapture(benchmark::State& state) {
     director->runWithScene(scene);
     std::string atlas = makeAtlas();
     for (int i = 0; i < 200; ++i) {
-        eng::Sprite* s = eng::Sprite::create(atlas, eng::Rect(float(i % 4 * 64), float(i / 4 % 4 * 64), 64, 64));
+        eng::Sprite* s =
+            eng::Sprite::create(atlas, eng::Rect(float(i % 4 * 64), float(i / 4 % 4 * 64), 64, 64));
         s->setPosition(float((i * 37) % 1280), float((i * 91) % 720));
         scene->addChild(s);
     }

@@ -81,7 +81,8 @@ void BM_LoadAsync(benchmark::State& state) {
     for (auto _ : state) {
         eng::TextureCache* cache = eng::TextureCache::getInstance();
         int done = 0;
-        for (const std::string& f : files) cache->addImageAsync(f, [&done](eng::Texture2D* t) { done += t != nullptr; });
+        for (const std::string& f : files)
+            cache->addImageAsync(f, [&done](eng::Texture2D* t) { done += t != nullptr; });
         // The main thread keeps running frames (here: empty ones) until every callback came.
         while (done < kImages) director->stepFrame(1.f / 60.f);
         state.PauseTiming();

@@ -13,7 +13,9 @@ namespace {
 constexpr double kFrameEpsilon = 1e-4;
 }  // namespace
 
-Animation* Animation::create() { return createObject<Animation>(); }
+Animation* Animation::create() {
+    return createObject<Animation>();
+}
 
 Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float delayPerUnit, int loops) {
     Animation* a = create();
@@ -76,7 +78,9 @@ bool Animate::initWithAnimation(Animation* animation) {
     return initWithDuration(animation->getDuration() * float(loops));
 }
 
-Animate* Animate::clone() const { return create(animation_->clone()); }
+Animate* Animate::clone() const {
+    return create(animation_->clone());
+}
 
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -100,9 +104,13 @@ void Animate::step(float dt) {
     showFrameAt(foreverElapsed_);
 }
 
-void Animate::update(float t) { showFrameAt(double(t) * double(duration_)); }
+void Animate::update(float t) {
+    showFrameAt(double(t) * double(duration_));
+}
 
-bool Animate::isDone() const { return animation_->getLoops() >= 0 && ActionInterval::isDone(); }
+bool Animate::isDone() const {
+    return animation_->getLoops() >= 0 && ActionInterval::isDone();
+}
 
 void Animate::showFrameAt(double elapsed) {
     const auto& frames = animation_->getFrames();

@@ -4,15 +4,21 @@
 
 namespace eng {
 
-ClippingNode* ClippingNode::create() { return createObject<ClippingNode>(); }
+ClippingNode* ClippingNode::create() {
+    return createObject<ClippingNode>();
+}
 
-ClippingNode* ClippingNode::create(Node* stencil) { return createObject<ClippingNode>(stencil); }
+ClippingNode* ClippingNode::create(Node* stencil) {
+    return createObject<ClippingNode>(stencil);
+}
 
 ClippingNode::~ClippingNode() {
     if (stencil_ && stencil_->isRunning()) stencil_->onExit();
 }
 
-bool ClippingNode::init() { return init(nullptr); }
+bool ClippingNode::init() {
+    return init(nullptr);
+}
 
 bool ClippingNode::init(Node* stencil) {
     if (!Node::init()) return false;

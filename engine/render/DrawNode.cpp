@@ -59,11 +59,15 @@ std::vector<int> triangulate(const Vec2* v, int n) {
     return out;
 }
 
-int segmentsFor(float radius) { return std::clamp(int(radius * 0.6f), 12, 64); }
+int segmentsFor(float radius) {
+    return std::clamp(int(radius * 0.6f), 12, 64);
+}
 
 }  // namespace
 
-DrawNode* DrawNode::create() { return createObject<DrawNode>(); }
+DrawNode* DrawNode::create() {
+    return createObject<DrawNode>();
+}
 
 void DrawNode::addTriangle(const Vec2& a, const Vec2& b, const Vec2& c, const Color4F& color) {
     Color4B col = toBytes(color);
@@ -78,7 +82,8 @@ void DrawNode::addQuad(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& 
     addTriangle(a, c, d, color);
 }
 
-void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, int segments, const Color4F& color) {
+void DrawNode::drawSolidCircle(const Vec2& center, float radius, float angle, int segments,
+                               const Color4F& color) {
     segments = std::max(segments, 3);
     std::vector<Vec2> pts;
     for (int i = 0; i < segments; ++i) {
@@ -174,7 +179,8 @@ void DrawNode::clear() {
 
 bool DrawNode::containsPoint(const Vec2& point) const {
     for (size_t i = 0; i + 2 < indices_.size(); i += 3) {
-        const Vertex &a = vertices_[indices_[i]], &b = vertices_[indices_[i + 1]], &c = vertices_[indices_[i + 2]];
+        const Vertex &a = vertices_[indices_[i]], &b = vertices_[indices_[i + 1]],
+                     &c = vertices_[indices_[i + 2]];
         if (insideTriangle(point, {a.x, a.y}, {b.x, b.y}, {c.x, c.y})) return true;
     }
     return false;

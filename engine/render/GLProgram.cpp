@@ -78,10 +78,16 @@ void main() {
 
 }  // namespace
 
-const char* GLProgram::standardVertexSource() { return kStandardVertex; }
-const char* GLProgram::standardFragmentSource() { return kStandardFragment; }
+const char* GLProgram::standardVertexSource() {
+    return kStandardVertex;
+}
+const char* GLProgram::standardFragmentSource() {
+    return kStandardFragment;
+}
 
-GLProgram* GLProgram::create() { return createObject<GLProgram>(); }
+GLProgram* GLProgram::create() {
+    return createObject<GLProgram>();
+}
 
 GLProgram* GLProgram::createWithFilenames(const std::string& vertexFile, const std::string& fragmentFile) {
     GLProgram* p = create();

@@ -32,7 +32,8 @@ public:
 
     // Built-in programs of the GLProgramCache.
     static constexpr const char* SHADER_POSITION_TEXTURE_COLOR = "eng.positionTextureColor";
-    static constexpr const char* SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST = "eng.positionTextureColorAlphaTest";
+    static constexpr const char* SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST =
+        "eng.positionTextureColorAlphaTest";
     static constexpr const char* SHADER_POSITION_COLOR = "eng.positionColor";
     // Positions in one colour: uniforms "u_color" (vec4) and "u_pointSize" (float).
     static constexpr const char* SHADER_POSITION_UNIFORM_COLOR = "eng.positionUniformColor";

@@ -8,8 +8,12 @@ namespace {
 GraphicsDevice* g_device = nullptr;
 }
 
-GraphicsDevice* graphicsDevice() { return g_device; }
-void setGraphicsDevice(GraphicsDevice* device) { g_device = device; }
+GraphicsDevice* graphicsDevice() {
+    return g_device;
+}
+void setGraphicsDevice(GraphicsDevice* device) {
+    g_device = device;
+}
 
 uint32_t checkGraphicsError(const char* file, const char* function, int line) {
     if (!g_device) return 0;

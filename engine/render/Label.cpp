@@ -89,7 +89,9 @@ int textWidth(TTF_Font* font, const std::string& s) {
     return w;
 }
 
-bool isWide(uint32_t cp) { return cp >= 0x2E80; }
+bool isWide(uint32_t cp) {
+    return cp >= 0x2E80;
+}
 
 // Greedy wrapping: break after spaces and around CJK characters; words longer than the
 // width are broken between characters.
@@ -143,7 +145,8 @@ std::vector<std::string> layoutLines(TTF_Font* font, const std::string& text, in
                     std::vector<std::string> lchars = splitCodePoints(line, lc);
                     std::string head;
                     size_t k = 0;
-                    while (k < lchars.size() && (head.empty() || textWidth(font, head + lchars[k]) <= maxWidth))
+                    while (k < lchars.size() &&
+                           (head.empty() || textWidth(font, head + lchars[k]) <= maxWidth))
                         head += lchars[k++];
                     if (k >= lchars.size()) break;
                     lines.push_back(head);
@@ -238,7 +241,9 @@ void Label::setDimensions(float width, float height) {
     rebuild();
 }
 
-void Label::setAlignment(TextHAlignment h) { setAlignment(h, vAlignment_); }
+void Label::setAlignment(TextHAlignment h) {
+    setAlignment(h, vAlignment_);
+}
 
 void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
     hAlignment_ = h;
@@ -291,7 +296,8 @@ void Label::rebuild() {
                                                         : w - lw - pad;
         int y = top + i * lineSkip;
         if (outlineFont) {
-            if (SDL_Surface* s = TTF_RenderUTF8_Blended(outlineFont, line.c_str(), SDL_Color{255, 255, 255, 255})) {
+            if (SDL_Surface* s =
+                    TTF_RenderUTF8_Blended(outlineFont, line.c_str(), SDL_Color{255, 255, 255, 255})) {
                 blit(canvas, s, x - pad, y - pad, outlineColor_);
                 SDL_FreeSurface(s);
             }
@@ -323,6 +329,8 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform) {
     renderer.drawQuad(quad);
 }
 
-void Label::purgeFontCache() { fontCache().clear(); }
+void Label::purgeFontCache() {
+    fontCache().clear();
+}
 
 }  // namespace eng

@@ -88,8 +88,8 @@ void ProgressTimer::rebuild() const {
     if (sprite_->isFlippedY()) std::swap(vTop, vBottom);
     Size size = contentSize_;
     auto vertexAt = [&](const Vec2& n) {
-        return Vertex{n.x * size.width, n.y * size.height, u0 + n.x * (u1 - u0), vBottom + n.y * (vTop - vBottom),
-                      Color4B{}};
+        return Vertex{n.x * size.width, n.y * size.height, u0 + n.x * (u1 - u0),
+                      vBottom + n.y * (vTop - vBottom), Color4B{}};
     };
     float alpha = percentage_ / 100.f;
 
@@ -169,7 +169,9 @@ ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, flo
     return a;
 }
 
-ProgressFromTo* ProgressFromTo::clone() const { return create(duration_, from_, to_); }
+ProgressFromTo* ProgressFromTo::clone() const {
+    return create(duration_, from_, to_);
+}
 
 void ProgressFromTo::update(float t) {
     if (auto* p = dynamic_cast<ProgressTimer*>(target_)) p->setPercentage(from_ + (to_ - from_) * t);
@@ -183,7 +185,9 @@ ProgressTo* ProgressTo::create(float duration, float percentage) {
     return a;
 }
 
-ProgressTo* ProgressTo::clone() const { return create(duration_, to_); }
+ProgressTo* ProgressTo::clone() const {
+    return create(duration_, to_);
+}
 
 void ProgressTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

@@ -77,8 +77,8 @@ void RenderTexture::clear(float r, float g, float b, float a) {
 
 void RenderTexture::visitNode(Node* node) {
     if (!node || !activeRenderer_) return;
-    AffineTransform parent = node->getParent() ? node->getParent()->getNodeToWorldTransform()
-                                               : AffineTransform::IDENTITY;
+    AffineTransform parent =
+        node->getParent() ? node->getParent()->getNodeToWorldTransform() : AffineTransform::IDENTITY;
     node->visit(*activeRenderer_, parent);
 }
 

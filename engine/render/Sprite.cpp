@@ -116,7 +116,8 @@ bool Sprite::isFrameDisplayed(const SpriteFrame* frame) const {
 
 void Sprite::setGLProgram(GLProgram* program) {
     // The standard program is kept as null so such sprites batch with untouched ones.
-    GLProgram* standard = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+    GLProgram* standard =
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
     program_ = program == standard ? nullptr : program;
 }
 

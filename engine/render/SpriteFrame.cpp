@@ -33,9 +33,13 @@ bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect) {
     return true;
 }
 
-bool SpriteFrame::init(Texture2D* texture, const Rect& rect) { return initWithTexture(texture, rect); }
+bool SpriteFrame::init(Texture2D* texture, const Rect& rect) {
+    return initWithTexture(texture, rect);
+}
 
-SpriteFrame* SpriteFrame::clone() const { return createWithTexture(texture_.get(), rect_); }
+SpriteFrame* SpriteFrame::clone() const {
+    return createWithTexture(texture_.get(), rect_);
+}
 
 // --- cache ---
 
@@ -85,11 +89,17 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) con
     return it->second.get();
 }
 
-bool SpriteFrameCache::hasSpriteFrame(const std::string& name) const { return frames_.count(name) > 0; }
+bool SpriteFrameCache::hasSpriteFrame(const std::string& name) const {
+    return frames_.count(name) > 0;
+}
 
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) { frames_.erase(name); }
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+    frames_.erase(name);
+}
 
-void SpriteFrameCache::removeSpriteFrames() { frames_.clear(); }
+void SpriteFrameCache::removeSpriteFrames() {
+    frames_.clear();
+}
 
 void SpriteFrameCache::removeUnusedSpriteFrames() {
     for (auto it = frames_.begin(); it != frames_.end();) {

@@ -13,7 +13,9 @@ namespace {
 constexpr int kHoleVertices = 200;
 }
 
-ClippBlenkCustomShape* ClippBlenkCustomShape::create() { return eng::createObject<ClippBlenkCustomShape>(); }
+ClippBlenkCustomShape* ClippBlenkCustomShape::create() {
+    return eng::createObject<ClippBlenkCustomShape>();
+}
 
 bool ClippBlenkCustomShape::init() {
     if (!Node::init()) return false;

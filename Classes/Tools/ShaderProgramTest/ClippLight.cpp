@@ -11,8 +11,8 @@ ClippLight* ClippLight::create(const std::string& windowImage, const std::string
     return eng::createObject<ClippLight>(windowImage, lightImage, duration, angle, forward);
 }
 
-bool ClippLight::init(const std::string& windowImage, const std::string& lightImage, float duration, float angle,
-                      bool forward) {
+bool ClippLight::init(const std::string& windowImage, const std::string& lightImage, float duration,
+                      float angle, bool forward) {
     if (!Node::init()) return false;
     window_ = eng::Sprite::create(windowImage);
     light_ = eng::Sprite::create(lightImage);
@@ -38,7 +38,8 @@ bool ClippLight::init(const std::string& windowImage, const std::string& lightIm
     end_ = forward ? eng::Vec2(d, f) : eng::Vec2(-d, -f);
 
     light_->setPosition(start_);
-    light_->runAction(eng::Sequence::create(eng::MoveTo::create(duration, end_), eng::FadeOut::create(0.1f),
-                                            eng::CallFunc::create([this] { removeFromParentAndCleanup(true); })));
+    light_->runAction(
+        eng::Sequence::create(eng::MoveTo::create(duration, end_), eng::FadeOut::create(0.1f),
+                              eng::CallFunc::create([this] { removeFromParentAndCleanup(true); })));
     return true;
 }

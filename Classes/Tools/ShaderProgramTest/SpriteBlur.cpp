@@ -46,8 +46,9 @@ bool SpriteBlur::initWithTexture(eng::Texture2D* texture, const eng::Rect& rect)
 
 void SpriteBlur::initGLProgram() {
     std::string fragment = eng::FileUtils::getInstance()->getStringFromFile("shader/spriteBlur.fsh");
-    eng::GLProgram* program =
-        fragment.empty() ? nullptr : eng::GLProgram::createWithSources(eng::GLProgram::standardVertexSource(), fragment);
+    eng::GLProgram* program = fragment.empty() ? nullptr
+                                               : eng::GLProgram::createWithSources(
+                                                     eng::GLProgram::standardVertexSource(), fragment);
     if (!program) {
         eng::log("SpriteBlur: no blur program; the sprite is drawn sharp");
         return;

@@ -26,9 +26,12 @@ void SpriteGray::setGray() {
     if (!program) {
         program = eng::GLProgram::create();
         if (!program->initWithFilenames("shader/gray.vsh", "shader/gray.fsh")) return;
-        program->bindAttribLocation(eng::GLProgram::ATTRIBUTE_NAME_POSITION, eng::GLProgram::VERTEX_ATTRIB_POSITION);
-        program->bindAttribLocation(eng::GLProgram::ATTRIBUTE_NAME_COLOR, eng::GLProgram::VERTEX_ATTRIB_COLOR);
-        program->bindAttribLocation(eng::GLProgram::ATTRIBUTE_NAME_TEX_COORD, eng::GLProgram::VERTEX_ATTRIB_TEX_COORD);
+        program->bindAttribLocation(eng::GLProgram::ATTRIBUTE_NAME_POSITION,
+                                    eng::GLProgram::VERTEX_ATTRIB_POSITION);
+        program->bindAttribLocation(eng::GLProgram::ATTRIBUTE_NAME_COLOR,
+                                    eng::GLProgram::VERTEX_ATTRIB_COLOR);
+        program->bindAttribLocation(eng::GLProgram::ATTRIBUTE_NAME_TEX_COORD,
+                                    eng::GLProgram::VERTEX_ATTRIB_TEX_COORD);
         if (!program->link()) return;
         program->updateUniforms();
         cache->addGLProgram(program, kGrayProgram);
@@ -37,7 +40,8 @@ void SpriteGray::setGray() {
 }
 
 void SpriteGray::releaseGray() {
-    setGLProgram(eng::GLProgramCache::getInstance()->getGLProgram(eng::GLProgram::SHADER_POSITION_TEXTURE_COLOR));
+    setGLProgram(
+        eng::GLProgramCache::getInstance()->getGLProgram(eng::GLProgram::SHADER_POSITION_TEXTURE_COLOR));
     ENG_CHECK_GL_ERROR();
 }
 

@@ -30,22 +30,36 @@ void setContextAttributes() {
 
 KeyCode mapKey(SDL_Keycode key) {
     switch (key) {
-        case SDLK_LEFT: return KeyCode::LEFT_ARROW;
-        case SDLK_RIGHT: return KeyCode::RIGHT_ARROW;
-        case SDLK_UP: return KeyCode::UP_ARROW;
-        case SDLK_DOWN: return KeyCode::DOWN_ARROW;
-        case SDLK_SPACE: return KeyCode::SPACE;
+        case SDLK_LEFT:
+            return KeyCode::LEFT_ARROW;
+        case SDLK_RIGHT:
+            return KeyCode::RIGHT_ARROW;
+        case SDLK_UP:
+            return KeyCode::UP_ARROW;
+        case SDLK_DOWN:
+            return KeyCode::DOWN_ARROW;
+        case SDLK_SPACE:
+            return KeyCode::SPACE;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyCode::ENTER;
+        case SDLK_KP_ENTER:
+            return KeyCode::ENTER;
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return KeyCode::ESCAPE;
-        case SDLK_a: return KeyCode::A;
-        case SDLK_d: return KeyCode::D;
-        case SDLK_w: return KeyCode::W;
-        case SDLK_s: return KeyCode::S;
-        case SDLK_p: return KeyCode::P;
-        case SDLK_r: return KeyCode::R;
-        default: return KeyCode::NONE;
+        case SDLK_AC_BACK:
+            return KeyCode::ESCAPE;
+        case SDLK_a:
+            return KeyCode::A;
+        case SDLK_d:
+            return KeyCode::D;
+        case SDLK_w:
+            return KeyCode::W;
+        case SDLK_s:
+            return KeyCode::S;
+        case SDLK_p:
+            return KeyCode::P;
+        case SDLK_r:
+            return KeyCode::R;
+        default:
+            return KeyCode::NONE;
     }
 }
 
@@ -77,7 +91,8 @@ struct SdlPlatform::State {
     bool videoStarted = false;
 };
 
-SdlPlatform::SdlPlatform(SdlPlatformOptions options) : options_(std::move(options)), s_(std::make_unique<State>()) {}
+SdlPlatform::SdlPlatform(SdlPlatformOptions options)
+    : options_(std::move(options)), s_(std::make_unique<State>()) {}
 
 SdlPlatform::~SdlPlatform() {
     for (auto& [id, pad] : s_->pads)
@@ -93,7 +108,8 @@ SdlPlatform::~SdlPlatform() {
 
 Vec2 SdlPlatform::windowToDesign(float x, float y, int windowWidth, int windowHeight, const Size& design) {
     if (windowWidth <= 0 || windowHeight <= 0) return {};
-    return {x * design.width / float(windowWidth), (float(windowHeight) - y) * design.height / float(windowHeight)};
+    return {x * design.width / float(windowWidth),
+            (float(windowHeight) - y) * design.height / float(windowHeight)};
 }
 
 int SdlPlatform::run(Application& app) {
@@ -184,15 +200,24 @@ int SdlPlatform::run(Application& app) {
 
     auto handle = [&](const SDL_Event& e) {
         switch (e.type) {
-            case SDL_QUIT: s.quit = true; break;
+            case SDL_QUIT:
+                s.quit = true;
+                break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: updateSizes(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        updateSizes();
+                        break;
                     case SDL_WINDOWEVENT_MINIMIZED:
-                    case SDL_WINDOWEVENT_FOCUS_LOST: enterBackground(); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        enterBackground();
+                        break;
                     case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: enterForeground(); break;
-                    default: break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        enterForeground();
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_KEYDOWN:
@@ -200,7 +225,8 @@ int SdlPlatform::run(Application& app) {
                 if (e.key.repeat) break;
                 bool down = e.type == SDL_KEYDOWN;
                 SDL_Keycode k = e.key.keysym.sym;
-                if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+                if (k == SDLK_F11 ||
+                    ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
                     if (down) toggleFullscreen();
                     break;
                 }
@@ -218,7 +244,8 @@ int SdlPlatform::run(Application& app) {
                 director->queueTouch(Director::TouchPhase::Moved, 0, toDesign(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !s.mouseDown) break;
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !s.mouseDown)
+                    break;
                 s.mouseDown = false;
                 director->queueTouch(Director::TouchPhase::Ended, 0, toDesign(e.button.x, e.button.y));
                 break;
@@ -273,12 +300,23 @@ int SdlPlatform::run(Application& app) {
                 bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
                 PadState& p = it->second;
                 switch (e.cbutton.button) {
-                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: p.dpadLeft = down; break;
-                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: p.dpadRight = down; break;
-                    case SDL_CONTROLLER_BUTTON_A: p.south = down; break;
-                    case SDL_CONTROLLER_BUTTON_B: p.east = down; break;
-                    case SDL_CONTROLLER_BUTTON_BACK: p.back = down; break;
-                    default: break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                        p.dpadLeft = down;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                        p.dpadRight = down;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_A:
+                        p.south = down;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_B:
+                        p.east = down;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_BACK:
+                        p.back = down;
+                        break;
+                    default:
+                        break;
                 }
                 updatePadKeys();
                 break;
@@ -295,7 +333,8 @@ int SdlPlatform::run(Application& app) {
                 updatePadKeys();
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     };
 
@@ -334,7 +373,8 @@ int SdlPlatform::run(Application& app) {
         if (frame == shotFrame) {
             int w = s.renderer->getWindowPixelWidth(), h = s.renderer->getWindowPixelHeight();
             std::vector<uint8_t> rgba;
-            if (s.renderer->readPixels(0, 0, 0, w, h, rgba) && Image(w, h, std::move(rgba)).saveToFile(options_.screenshotPath)) {
+            if (s.renderer->readPixels(0, 0, 0, w, h, rgba) &&
+                Image(w, h, std::move(rgba)).saveToFile(options_.screenshotPath)) {
                 log("SdlPlatform: saved frame %u to %s", frame, options_.screenshotPath.c_str());
             } else {
                 log("SdlPlatform: could not save the screenshot %s", options_.screenshotPath.c_str());
@@ -357,7 +397,9 @@ int SdlPlatform::run(Application& app) {
 // --- test and benchmark context ---
 
 SdlGLContext::SdlGLContext() = default;
-SdlGLContext::~SdlGLContext() { destroy(); }
+SdlGLContext::~SdlGLContext() {
+    destroy();
+}
 
 bool SdlGLContext::create(int width, int height, bool hidden, bool vsync) {
     destroy();

@@ -50,13 +50,20 @@ void ortho(float* m, float w, float h) {
 
 GLenum primitiveMode(PrimitiveType t) {
     switch (t) {
-        case PrimitiveType::Points: return GL_POINTS;
-        case PrimitiveType::Lines: return GL_LINES;
-        case PrimitiveType::LineStrip: return GL_LINE_STRIP;
-        case PrimitiveType::LineLoop: return GL_LINE_LOOP;
-        case PrimitiveType::Triangles: return GL_TRIANGLES;
-        case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
-        case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+        case PrimitiveType::Points:
+            return GL_POINTS;
+        case PrimitiveType::Lines:
+            return GL_LINES;
+        case PrimitiveType::LineStrip:
+            return GL_LINE_STRIP;
+        case PrimitiveType::LineLoop:
+            return GL_LINE_LOOP;
+        case PrimitiveType::Triangles:
+            return GL_TRIANGLES;
+        case PrimitiveType::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case PrimitiveType::TriangleFan:
+            return GL_TRIANGLE_FAN;
     }
     return GL_TRIANGLES;
 }
@@ -136,9 +143,9 @@ bool GLES2Renderer::init() {
     // ones are compiled now so a broken driver shows at start.
     GLProgramCache::destroyInstance();
     GLProgramCache* cache = GLProgramCache::getInstance();
-    for (const char* name : {GLProgram::SHADER_POSITION_TEXTURE_COLOR, GLProgram::SHADER_POSITION_COLOR,
-                             GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST,
-                             GLProgram::SHADER_POSITION_UNIFORM_COLOR}) {
+    for (const char* name :
+         {GLProgram::SHADER_POSITION_TEXTURE_COLOR, GLProgram::SHADER_POSITION_COLOR,
+          GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST, GLProgram::SHADER_POSITION_UNIFORM_COLOR}) {
         GLProgram* p = cache->getGLProgram(name);
         if (!p || !p->ensureProgram()) {
             log("GLES2Renderer: built-in program %s does not build", name);
@@ -167,8 +174,12 @@ void GLES2Renderer::setWindowPixelSize(int width, int height) {
     if (s_->targets.size() == 1) glViewport(0, 0, width, height);
 }
 
-int GLES2Renderer::getWindowPixelWidth() const { return s_->windowWidth; }
-int GLES2Renderer::getWindowPixelHeight() const { return s_->windowHeight; }
+int GLES2Renderer::getWindowPixelWidth() const {
+    return s_->windowWidth;
+}
+int GLES2Renderer::getWindowPixelHeight() const {
+    return s_->windowHeight;
+}
 
 // --- frame ---
 
@@ -198,8 +209,12 @@ void GLES2Renderer::endFrame() {
     s_->lastVertices = s_->verticesSent;
 }
 
-unsigned GLES2Renderer::getDrawCalls() const { return s_->lastCalls; }
-unsigned GLES2Renderer::getVerticesDrawn() const { return s_->lastVertices; }
+unsigned GLES2Renderer::getDrawCalls() const {
+    return s_->lastCalls;
+}
+unsigned GLES2Renderer::getVerticesDrawn() const {
+    return s_->lastVertices;
+}
 
 // --- batching ---
 
@@ -220,8 +235,12 @@ void GLES2Renderer::drawQuad(const QuadCommand& quad) {
     }
     auto base = uint16_t(s_->vertices.size());
     s_->vertices.insert(s_->vertices.end(), quad.vertices, quad.vertices + 4);
-    const uint16_t idx[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
-                             uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 3)};
+    const uint16_t idx[6] = {base,
+                             uint16_t(base + 1),
+                             uint16_t(base + 2),
+                             uint16_t(base + 2),
+                             uint16_t(base + 1),
+                             uint16_t(base + 3)};
     s_->indices.insert(s_->indices.end(), idx, idx + 6);
 }
 
@@ -229,7 +248,9 @@ void GLES2Renderer::drawTriangles(const TrianglesCommand& t) {
     if (s_->top().discard || t.indices.empty()) return;
     if (t.vertices.size() > kMaxBatchVertices) {
         static bool told = false;
-        if (!told) log("GLES2Renderer: a triangle list of %zu vertices is too big to draw; split it", t.vertices.size());
+        if (!told)
+            log("GLES2Renderer: a triangle list of %zu vertices is too big to draw; split it",
+                t.vertices.size());
         told = true;
         return;
     }
@@ -290,10 +311,18 @@ struct Binder {
                         glUniform1i(u.location, u.unit);
                     }
                     break;
-                case 1: glUniform1f(u.location, u.value[0]); break;
-                case 2: glUniform2f(u.location, u.value[0], u.value[1]); break;
-                case 3: glUniform3f(u.location, u.value[0], u.value[1], u.value[2]); break;
-                default: glUniform4f(u.location, u.value[0], u.value[1], u.value[2], u.value[3]); break;
+                case 1:
+                    glUniform1f(u.location, u.value[0]);
+                    break;
+                case 2:
+                    glUniform2f(u.location, u.value[0], u.value[1]);
+                    break;
+                case 3:
+                    glUniform3f(u.location, u.value[0], u.value[1], u.value[2]);
+                    break;
+                default:
+                    glUniform4f(u.location, u.value[0], u.value[1], u.value[2], u.value[3]);
+                    break;
             }
         }
         bindTexture(0, texture && texture->getName() ? texture->getName() : s.white);
@@ -337,8 +366,8 @@ void GLES2Renderer::flush() {
     if (b.bind(s.key.texture, program, s.key.blend)) {
         b.vertexArrays(s.vertices.data(), s.vertices.size());
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.indices.size() * sizeof(uint16_t)), s.indices.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.indices.size() * sizeof(uint16_t)),
+                     s.indices.data(), GL_STREAM_DRAW);
         glDrawElements(GL_TRIANGLES, GLsizei(s.indices.size()), GL_UNSIGNED_SHORT, nullptr);
         ++s.calls;
         s.verticesSent += unsigned(s.vertices.size());
@@ -548,7 +577,8 @@ uint32_t GLES2Renderer::createProgram(const std::string& vertexSource, const std
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
-    for (const auto& [name, location] : attributes) glBindAttribLocation(program, GLuint(location), name.c_str());
+    for (const auto& [name, location] : attributes)
+        glBindAttribLocation(program, GLuint(location), name.c_str());
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -639,6 +669,8 @@ bool GLES2Renderer::readPixels(uint32_t framebuffer, int x, int y, int width, in
     return true;
 }
 
-uint32_t GLES2Renderer::getError() { return glGetError(); }
+uint32_t GLES2Renderer::getError() {
+    return glGetError();
+}
 
 }  // namespace eng

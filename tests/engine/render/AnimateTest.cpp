@@ -15,7 +15,8 @@ protected:
         HeadlessRenderTest::SetUp();
         // frames of different widths so the shown one can be told from the content size
         for (int i = 0; i < 4; ++i)
-            files.push_back(rendertest::solidPng(dir, "walk" + std::to_string(i) + ".png", 10 + i, 8, 0xFFFFFFFFu));
+            files.push_back(
+                rendertest::solidPng(dir, "walk" + std::to_string(i) + ".png", 10 + i, 8, 0xFFFFFFFFu));
         sprite = eng::Sprite::create(rendertest::solidPng(dir, "stay.png", 30, 30, 0xFFFFFFFFu));
         scene->addChild(sprite);
     }

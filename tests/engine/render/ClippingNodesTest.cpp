@@ -51,9 +51,8 @@ TEST_F(ClippingNodesTest, BlenkActionScalesTheHoleThenReportsOverAndCallsBack) {
 }
 
 TEST_F(ClippingNodesTest, LightSweepsAlongTheAngleThenRemovesItself) {
-    std::string window = rendertest::writePng(dir, "window.png", 120, 60, [](int x, int) {
-        return x < 60 ? 0xFFFFFF00u : 0xFFFFFFFFu;
-    });
+    std::string window = rendertest::writePng(dir, "window.png", 120, 60,
+                                              [](int x, int) { return x < 60 ? 0xFFFFFF00u : 0xFFFFFFFFu; });
     std::string light = rendertest::solidPng(dir, "light.png", 10, 80, 0xFFFFFFFFu);
     ClippLight* sweep = ClippLight::create(window, light, 0.5f, 0.f, true);
     ASSERT_NE(sweep, nullptr);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <fstream>
 
@@ -9,8 +10,6 @@
 #include "engine/render/TextureCache.h"
 #include "tests/engine/render/RenderTestUtil.h"
 
-#include <stb/stb_image_write.h>
-
 namespace {
 
 using rendertest::HeadlessRenderTest;
@@ -18,7 +17,8 @@ using rendertest::HeadlessRenderTest;
 class ImageTextureTest : public HeadlessRenderTest {};
 
 TEST_F(ImageTextureTest, PngAndJpegKeepTheirSizesHeadless) {
-    std::string png = rendertest::writePng(dir, "a.png", 37, 21, [](int x, int) { return x < 10 ? 0xFF0000FFu : 0x00FF0080u; });
+    std::string png = rendertest::writePng(dir, "a.png", 37, 21,
+                                           [](int x, int) { return x < 10 ? 0xFF0000FFu : 0x00FF0080u; });
     std::vector<uint8_t> rgb(53 * 19 * 3, 128);
     std::string jpg = dir + "/b.jpg";
     ASSERT_TRUE(stbi_write_jpg(jpg.c_str(), 53, 19, 3, rgb.data(), 90));
@@ -43,7 +43,8 @@ TEST_F(ImageTextureTest, PngAndJpegKeepTheirSizesHeadless) {
     }
     // Loaded once: the same texture object for the same file.
     EXPECT_EQ(eng::TextureCache::getInstance()->addImage(png), eng::Sprite::create(png)->getTexture());
-    EXPECT_EQ(eng::TextureCache::getInstance()->getTextureForKey(png), eng::Sprite::create(png)->getTexture());
+    EXPECT_EQ(eng::TextureCache::getInstance()->getTextureForKey(png),
+              eng::Sprite::create(png)->getTexture());
 }
 
 TEST_F(ImageTextureTest, BrokenOrMissingImagesGiveNullAndOneLogLine) {
@@ -55,7 +56,8 @@ TEST_F(ImageTextureTest, BrokenOrMissingImagesGiveNullAndOneLogLine) {
     std::string garbage = dir + "/garbage.png";
     std::ofstream(garbage, std::ios::binary) << "not a picture at all";
 
-    for (const std::string& path : {truncated, garbage, dir + "/missing.png", std::string("nowhere/missing.png")}) {
+    for (const std::string& path :
+         {truncated, garbage, dir + "/missing.png", std::string("nowhere/missing.png")}) {
         testenv::LogCapture logs;
         EXPECT_EQ(eng::Sprite::create(path), nullptr) << path;
         EXPECT_EQ(logs.lines().size(), 1u) << path;

@@ -37,8 +37,8 @@ TEST_F(LabelTest, ContentSizeComesFromTheRenderedText) {
 
 TEST_F(LabelTest, WrapsChineseAndWordsAtTheGivenWidth) {
     const std::string text = "这是一个很长的角色介绍，它必须在二百二十像素宽的地方换行才能放得下。";
-    eng::Label* label = eng::Label::createWithTTF(text, kFont, 30, eng::Size(220, 0), eng::TextHAlignment::LEFT,
-                                                  eng::TextVAlignment::TOP);
+    eng::Label* label = eng::Label::createWithTTF(text, kFont, 30, eng::Size(220, 0),
+                                                  eng::TextHAlignment::LEFT, eng::TextVAlignment::TOP);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getContentSize().width, 220.f);
     EXPECT_GE(label->getLineCount(), 4);
@@ -46,8 +46,8 @@ TEST_F(LabelTest, WrapsChineseAndWordsAtTheGivenWidth) {
 
     eng::Label* words = eng::Label::createWithTTF("alpha beta gamma delta", kFont, 20, eng::Size(90, 0));
     EXPECT_GE(words->getLineCount(), 2);
-    eng::Label* fixed = eng::Label::createWithTTF("x", kFont, 20, eng::Size(100, 50), eng::TextHAlignment::CENTER,
-                                                  eng::TextVAlignment::CENTER);
+    eng::Label* fixed = eng::Label::createWithTTF("x", kFont, 20, eng::Size(100, 50),
+                                                  eng::TextHAlignment::CENTER, eng::TextVAlignment::CENTER);
     EXPECT_EQ(fixed->getContentSize(), eng::Size(100, 50));
 }
 

@@ -20,7 +20,8 @@ namespace rendertest {
 
 using PixelFn = std::function<uint32_t(int x, int y)>;  // 0xRRGGBBAA
 
-inline std::string writePng(const std::string& dir, const std::string& name, int w, int h, const PixelFn& fn) {
+inline std::string writePng(const std::string& dir, const std::string& name, int w, int h,
+                            const PixelFn& fn) {
     std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

@@ -40,16 +40,23 @@ TEST_F(SpriteBatchTest, EveryChangeOfTextureBlendOrProgramStartsABatch) {
     } cases[] = {
         {"alternating textures", [&](eng::Sprite* s, int i) { s->setTexture(i % 2 ? blue : red); }, 100},
         {"two runs of textures", [&](eng::Sprite* s, int i) { s->setTexture(i < 50 ? blue : red); }, 2},
-        {"additive every third", [](eng::Sprite* s, int i) {
+        {"additive every third",
+         [](eng::Sprite* s, int i) {
              if (i % 3 == 0) s->setBlendFunc(eng::BlendFunc::ADDITIVE);
-         }, 67},
-        {"the standard program set explicitly", [](eng::Sprite* s, int) {
-             s->setGLProgram(eng::GLProgramCache::getInstance()->getGLProgram(eng::GLProgram::SHADER_POSITION_TEXTURE_COLOR));
-         }, 1},
-        {"z-order interleaving", [&](eng::Sprite* s, int i) {
+         },
+         67},
+        {"the standard program set explicitly",
+         [](eng::Sprite* s, int) {
+             s->setGLProgram(eng::GLProgramCache::getInstance()->getGLProgram(
+                 eng::GLProgram::SHADER_POSITION_TEXTURE_COLOR));
+         },
+         1},
+        {"z-order interleaving",
+         [&](eng::Sprite* s, int i) {
              s->setTexture(i < 50 ? blue : red);
              s->setLocalZOrder(i % 2);
-         }, 4},
+         },
+         4},
     };
     for (const Case& c : cases) {
         scene->removeAllChildren();
@@ -121,8 +128,8 @@ TEST_F(SpriteBatchTest, GreySpritesShareOneProgramAndReleaseRestoresTheStandardB
     EXPECT_EQ(drawCalls(), 2u) << "the grey ones in one batch, the plain one in another";
     for (SpriteGray* g : greys) g->releaseGray();
     EXPECT_FALSE(greys[0]->isGray());
-    EXPECT_EQ(greys[0]->getGLProgram(),
-              eng::GLProgramCache::getInstance()->getGLProgram(eng::GLProgram::SHADER_POSITION_TEXTURE_COLOR));
+    EXPECT_EQ(greys[0]->getGLProgram(), eng::GLProgramCache::getInstance()->getGLProgram(
+                                            eng::GLProgram::SHADER_POSITION_TEXTURE_COLOR));
     EXPECT_EQ(drawCalls(), 1u);
     EXPECT_EQ(SpriteGray::create(dir + "/none.png"), nullptr);
 }

@@ -15,7 +15,8 @@ class TextureCacheThreadTest : public rendertest::HeadlessRenderTest {};
 TEST_F(TextureCacheThreadTest, AsyncLoadsDecodeOffThreadAndCallBackOnTheMainThread) {
     std::vector<std::string> files;
     for (int i = 0; i < 24; ++i)
-        files.push_back(rendertest::solidPng(dir, "img" + std::to_string(i) + ".png", 8 + i, 4 + i, 0x808080FFu));
+        files.push_back(
+            rendertest::solidPng(dir, "img" + std::to_string(i) + ".png", 8 + i, 4 + i, 0x808080FFu));
     eng::TextureCache* cache = eng::TextureCache::getInstance();
     const std::thread::id mainThread = std::this_thread::get_id();
     std::map<std::string, eng::Texture2D*> got;

@@ -32,7 +32,9 @@ protected:
     std::unique_ptr<eng::Image> render(eng::Node* root, int w, int h,
                                        eng::Color4F clear = eng::Color4F{0.f, 0.f, 0.f, 1.f});
     // Pixel at a design point (y up) of a read-back image.
-    static uint32_t at(const eng::Image& image, int x, int y) { return image.pixelAt(x, image.getHeight() - 1 - y); }
+    static uint32_t at(const eng::Image& image, int x, int y) {
+        return image.pixelAt(x, image.getHeight() - 1 - y);
+    }
 
     eng::SdlGLContext* ctx = nullptr;
     eng::Director* director = nullptr;
@@ -41,8 +43,14 @@ protected:
 };
 
 // Channel helpers for 0xRRGGBBAA.
-inline int red(uint32_t c) { return int(c >> 24); }
-inline int green(uint32_t c) { return int((c >> 16) & 0xFF); }
-inline int blue(uint32_t c) { return int((c >> 8) & 0xFF); }
+inline int red(uint32_t c) {
+    return int(c >> 24);
+}
+inline int green(uint32_t c) {
+    return int((c >> 16) & 0xFF);
+}
+inline int blue(uint32_t c) {
+    return int((c >> 8) & 0xFF);
+}
 
 }  // namespace rendertest

@@ -20,7 +20,8 @@ class RenderPixelsTest : public rendertest::GLRenderTest {
 protected:
     // 16 × 16: top half red, bottom half blue.
     std::string redOverBlue() {
-        return rendertest::writePng(dir, "rb.png", 16, 16, [](int, int y) { return y < 8 ? 0xFF0000FFu : 0x0000FFFFu; });
+        return rendertest::writePng(dir, "rb.png", 16, 16,
+                                    [](int, int y) { return y < 8 ? 0xFF0000FFu : 0x0000FFFFu; });
     }
     eng::Node* root() { return eng::Node::create(); }
 };
@@ -102,9 +103,8 @@ TEST_F(RenderPixelsTest, NestedClipsIntersectAndTheStencilIsUnseen) {
 
 TEST_F(RenderPixelsTest, AlphaThresholdKeepsOnlyTheOpaquePartOfTheStencil) {
     eng::Node* r = root();
-    std::string window = rendertest::writePng(dir, "window.png", 64, 64, [](int x, int) {
-        return x < 32 ? 0xFFFFFF20u : 0xFFFFFFFFu;
-    });
+    std::string window = rendertest::writePng(dir, "window.png", 64, 64,
+                                              [](int x, int) { return x < 32 ? 0xFFFFFF20u : 0xFFFFFFFFu; });
     eng::Sprite* stencil = eng::Sprite::create(window);
     stencil->setPosition(32, 32);
     eng::ClippingNode* clip = eng::ClippingNode::create(stencil);
@@ -155,7 +155,8 @@ TEST_F(RenderPixelsTest, RenderTextureCaptureKeepsGlRowOrderExceptInItsSprite) {
         uint32_t top;
     } cases[] = {
         {"the render texture's own sprite", rt->getSprite(), false, 0xFF0000FFu},
-        {"a plain sprite of its texture", eng::Sprite::createWithTexture(rt->getTexture()), false, 0x0000FFFFu},
+        {"a plain sprite of its texture", eng::Sprite::createWithTexture(rt->getTexture()), false,
+         0x0000FFFFu},
         {"a plain sprite of its frame, rotated 180 and flipped",
          eng::Sprite::createWithSpriteFrame(rt->getSprite()->getSpriteFrame()), true, 0xFF0000FFu},
     };

@@ -19,9 +19,8 @@ class RenderTextTest : public rendertest::GLRenderTest {};
 
 TEST_F(RenderTextTest, AtlasLabelShowsTheCellsOfItsCharacters) {
     // Ten 8 × 8 cells; cell i has red = 20 * i.
-    std::string digits = rendertest::writePng(dir, "digits.png", 80, 8, [](int x, int) {
-        return uint32_t(20 * (x / 8)) << 24 | 0x0000FFu;
-    });
+    std::string digits = rendertest::writePng(
+        dir, "digits.png", 80, 8, [](int x, int) { return uint32_t(20 * (x / 8)) << 24 | 0x0000FFu; });
     eng::Node* r = eng::Node::create();
     eng::LabelAtlas* label = eng::LabelAtlas::create("27", digits, 8, 8, '0');
     label->setPosition(16, 16);
