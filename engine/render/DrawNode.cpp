@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Log.h"
+
 namespace eng {
 
 namespace {
@@ -70,6 +72,13 @@ DrawNode* DrawNode::create() {
 }
 
 void DrawNode::addTriangle(const Vec2& a, const Vec2& b, const Vec2& c, const Color4F& color) {
+    // Indices are 16 bits wide.
+    if (vertices_.size() + 3 > 65535) {
+        static bool told = false;
+        if (!told) log("DrawNode: too many shapes in one node; the rest is left out");
+        told = true;
+        return;
+    }
     Color4B col = toBytes(color);
     auto base = uint16_t(vertices_.size());
     for (const Vec2& p : {a, b, c}) vertices_.push_back(Vertex{p.x, p.y, 0.f, 0.f, col});
