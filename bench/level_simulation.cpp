@@ -1,0 +1,137 @@
+// Headless level simulation: how many simulated seconds a level runs per wall second when its
+// committed replay drives it at dt 1/60, and what one frame costs, split into the engine's part
+// (input, actions, timers), the level's game logic (the managers' updates) and the world step.
+//
+//   build/bench/bench_level_simulation
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Global.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/null/NullAudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/io/FileUtils.h"
+#include "game/GameLayer.h"
+#include "game/GameScene.h"
+#include "game/replay/Replay.h"
+
+namespace {
+
+constexpr float kDt = 1.f / 60.f;
+
+std::optional<Replay> replayFor(int level) {
+    return Replay::load(std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" + std::to_string(level) + ".replay");
+}
+
+bool startLevel(int level) {
+    eng::Director::destroyInstance();
+    Global::getInstance()->setPassIndex(level);
+    eng::Scene* scene = GameScene::scene();
+    if (!scene) return false;
+    eng::Director::getInstance()->runWithScene(scene);
+    return true;
+}
+
+// Whole replays through the director, as `jumpgame --headless --replay` runs them.
+void BM_LevelReplay(benchmark::State& state) {
+    const int level = int(state.range(0));
+    auto replay = replayFor(level);
+    if (!replay) {
+        state.SkipWithError("no replay");
+        return;
+    }
+    unsigned frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!startLevel(level)) {
+            state.SkipWithError("level cannot be built");
+            return;
+        }
+        state.ResumeTiming();
+        auto* director = eng::Director::getInstance();
+        for (unsigned f = 1; f <= replay->lastFrame(); ++f) {
+            replay->queueFrame(f);
+            director->stepFrame(kDt);
+        }
+        frames += replay->lastFrame();
+    }
+    state.counters["simulated_s_per_s"] = benchmark::Counter(double(frames) * kDt, benchmark::Counter::kIsRate);
+    state.counters["frames"] = double(replay->lastFrame());
+}
+BENCHMARK(BM_LevelReplay)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// One frame at a time, in the scene's own order, with the level's part timed separately: the
+// scene's frame tick is taken off the scheduler and its two halves are called here instead.
+void BM_LevelFrameSplit(benchmark::State& state) {
+    const int level = int(state.range(0));
+    auto replay = replayFor(level);
+    if (!replay) {
+        state.SkipWithError("no replay");
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    double engineNs = 0, logicNs = 0, stepNs = 0;
+    unsigned frame = replay->lastFrame() + 1;
+    GameLayer* layer = nullptr;
+    for (auto _ : state) {
+        if (frame > replay->lastFrame()) {
+            state.PauseTiming();
+            if (!startLevel(level)) {
+                state.SkipWithError("level cannot be built");
+                return;
+            }
+            Global::getInstance()->gameScene->unscheduleUpdate();
+            layer = Global::getInstance()->gameLayer;
+            frame = 1;
+            state.ResumeTiming();
+        }
+        replay->queueFrame(frame++);
+        const auto t0 = clock::now();
+        eng::Director::getInstance()->stepFrame(kDt);
+        const auto t1 = clock::now();
+        layer->updateManagers(kDt);
+        const auto t2 = clock::now();
+        layer->stepWorld(kDt);
+        const auto t3 = clock::now();
+        engineNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+        logicNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
+        stepNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t3 - t2).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["engine_us"] = engineNs / n / 1000.0;
+    state.counters["game_logic_us"] = logicNs / n / 1000.0;
+    state.counters["world_step_us"] = stepNs / n / 1000.0;
+}
+BENCHMARK(BM_LevelFrameSplit)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char dirTemplate[] = "/tmp/jumpgame-bench-XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (!dir) return 2;
+    auto* files = eng::FileUtils::getInstance();
+    files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
+    files->setWritablePath(dir);
+    eng::setLogSink([](const std::string&, void*) {}, nullptr);  // missing art is not the point here
+    eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    eng::Director::destroyInstance();
+    Global::destroyInstanceForTests();
+    eng::AudioEngine::destroyInstance();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
