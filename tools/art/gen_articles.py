@@ -43,7 +43,7 @@ ARTICLES = {
     "chapter2/haobuhao8.png": ("house", (240, 200), S, 1.0, {"wall": "#e8d2b4", "roof": "#ffffff"}),
     "chapter2/haobuhao9.png": ("lamp", (90, 200), S, 1.0, {}),
     "chapter2/haobuhao10.png": ("present", (100, 100), S, 1.0, {}),
-    "chapter2/haobuhao12.png": ("candy_cane", (70, 140), S, 1.0, {}),
+    "chapter2/haobuhao12.png": ("candy_cane", (100, 150), S, 1.0, {}),
     "chapter2/haobuhao13.png": ("rock", (140, 90), S, 1.0, {}),
     "chapter2/01.png": ("pine", (170, 270), S, 1.3, {"snow": True}),
     "chapter3/DM.png": ("ground_mound", (310, 70), N, 1.0, {}),

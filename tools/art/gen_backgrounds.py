@@ -23,7 +23,7 @@ from gfx import Canvas, darker, lighter  # noqa: E402
 
 W, H = 1280, 720
 SS = 2
-WHEEL_CENTRE = (640, H + 1990)  # image coordinates (y down)
+WHEEL_CENTRE = (640, H + 2100)  # image coordinates (y down)
 WHEEL_GROUND = 2300
 
 
@@ -83,7 +83,17 @@ def wheel_background(th, k):
         a = math.radians(i * 0.42)
         x, y = cx + (r - 26) * math.sin(a), cy - (r - 26) * math.cos(a)
         cv.fill(cv.mask_circle(x, y, 9), th["ground"])
+    for depth, alpha in ((110, 40), (200, 30)):  # strata
+        band = cv.subtract(cv.mask_circle(cx, cy, r - depth), cv.mask_circle(cx, cy, r - depth - 14))
+        cv.fill(band, (0, 0, 0, alpha))
     rnd = random.Random(90 + k)
+    for _ in range(26):  # buried stones
+        a = math.radians(rnd.uniform(-20, 20))
+        d = r - rnd.uniform(60, 260)
+        x, y = cx + d * math.sin(a), cy - d * math.cos(a)
+        s = rnd.uniform(10, 22)
+        st = cv.mask_ellipse((x - s, y - s * 0.65, x + s, y + s * 0.65))
+        cv.paint(st, ("v", lighter(th["rock"], 0.1), darker(th["rock"], 0.25)), darker(th["soil"], 0.5), 1.5)
     for _ in range(70):
         a = math.radians(rnd.uniform(-20, 20))
         d = r - rnd.uniform(50, 300)

@@ -572,9 +572,9 @@ def draw_body(cv, spec, blink):
     # hats and hair go over the body
     if "cap" in acc:
         c = rgba(spec["cap"])
-        cm = cv.intersect(cv.mask_ellipse((x0 - 2, y0 - 6, x1 + 2, y0 + 60)), cv.mask_rect((0, 0, W, y0 + 26)))
+        cm = cv.intersect(cv.mask_ellipse((x0 - 2, y0 - 2, x1 + 2, y0 + 60)), cv.mask_rect((0, 0, W, y0 + 26)))
         cv.paint(cm, ("v", lighter(c, 0.2), c), ol(c), 2.5)
-        cv.paint(cv.mask_rrect((CX, y0 + 20, x1 + 12, y0 + 30), 5), darker(c, 0.15), ol(c), 2.0)
+        cv.paint(cv.mask_rrect((CX, y0 + 20, x1 + 7, y0 + 30), 5), darker(c, 0.15), ol(c), 2.0)
     if "leafcap" in acc:
         for k, a in enumerate((-50, -20, 10, 40, 70)):
             r = math.radians(a - 90)

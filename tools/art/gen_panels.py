@@ -187,7 +187,6 @@ def lottery_machine():
     for i in range(3):
         x = cx + 43 * i - 38
         cv.paint(cv.mask_circle(x, cy - 193, 15), "#5a2a10", wd.INK, 2)
-    cv.paint(cv.mask_rrect((cx - 66, cy - 214, cx + 66, cy - 198), 8), ("v", "#ff7b6b", "#c0282a"), wd.INK, 2.5)
     # chute frame and crank plate
     cv.paint(cv.mask_rrect((cx - 67 - 44, cy + 89 - 30, cx - 67 + 44, cy + 89 + 30), 14), ("v", "#ffe27a", "#e0952a"), wd.INK, 3)
     cv.paint(cv.mask_circle(cx + 33, cy + 83, 36), ("v", "#ffe27a", "#e0952a"), wd.INK, 3)
@@ -281,10 +280,10 @@ def tutorial():
         paste(cv, obj("obstacle/sting.png"), 560, 200, 1.2)
 
     def portals(cv, w, h):
-        paste(cv, obj("obstacle/portal.png"), 110, 150, 1.4)
-        cv.fill(cv.mask_arc((150, 60, 330, 240), 200, 340, 4), (255, 255, 255, 170))
-        paste(cv, obj("obstacle/portal.png"), 250, 150, 1.4)
-        paste(cv, hero, 250, 60, 0.6)
+        paste(cv, obj("obstacle/portal.png"), 90, 160, 1.4)
+        cv.fill(cv.mask_arc((120, 90, 300, 270), 210, 330, 4), (255, 255, 255, 170))
+        paste(cv, obj("obstacle/portal.png"), 260, 160, 1.4)
+        paste(cv, hero, 266, 78, 0.6)
         paste(cv, obj("obstacle/reversedObstacle.png"), 430, 150, 1.6)
         paste(cv, walk.transpose(Image.FLIP_LEFT_RIGHT), 520, 140, 0.9)
 

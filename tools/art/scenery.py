@@ -336,6 +336,7 @@ def present(cv, x, gy, s, th):
 
 
 def candy_cane(cv, x, gy, s, th):
+    x -= 20 * s  # the hook reaches right: keep the whole cane inside its image
     pts = [(x, gy)] + [(x, gy - 100 * s)] + [(x + 22 * s - 22 * s * math.cos(a), gy - 100 * s - 22 * s * math.sin(a))
                                              for a in [k * math.pi / 12 for k in range(13)]]
     m = cv.mask_line(pts, 16 * s)

@@ -114,14 +114,19 @@ TEST(AssetManifest, ListsEveryAssetOnce) {
     for (const auto& [path, n] : seen) EXPECT_EQ(n, 1) << path;
 }
 
-TEST(AssetManifest, EveryListedAssetExists) {
+void expectAllExist(bool levels) {
     std::vector<std::string> missing;
     for (const Entry& e : manifest())
-        if (locate(e.path).empty()) missing.push_back(e.path);
+        if (e.has("level") == levels && locate(e.path).empty()) missing.push_back(e.path);
     std::string list;
     for (const auto& m : missing) list += "\n  " + m;
-    EXPECT_TRUE(missing.empty()) << missing.size() << " assets missing:" << list;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " missing:" << list;
 }
+
+TEST(AssetManifest, EveryListedAssetExists) { expectAllExist(false); }
+
+// The 76 level files, kept apart so that a missing level does not hide the other checks.
+TEST(AssetManifest, EveryLevelFileExists) { expectAllExist(true); }
 
 TEST(AssetManifest, ImagesDecodeAtTheSizesTheirUsersAssume) {
     int checked = 0;
