@@ -19,7 +19,8 @@ Characters:
 
 Solid cells become "terraObj" rectangles of the "physics" group: horizontal runs of a row,
 merged downwards while the run below spans exactly the same columns, so floors are one
-rectangle wherever the ground is flat. Tile numbers follow docs/tilesets.md.
+rectangle wherever the ground is flat. A platform run is only as high as the slab its tiles
+draw (the upper 24 pixels of the row). Tile numbers follow docs/tilesets.md.
 """
 import sys
 
@@ -80,28 +81,33 @@ def platform_tile(rows, r, c):
     return {(True, False): 4, (False, False): 5, (False, True): 6, (True, True): 7}[(left, right)]
 
 
+PLATFORM_SLAB = 24  # pixels: the drawn part of a platform tile, at its top
+
+
 def rectangles(rows):
-    """Solid cells as (col, row, width, height) in tiles."""
+    """Solid cells as (x, y, width, height) in TMX pixels (y down)."""
     runs = []
     for r in range(H):
         c = 0
         while c < W:
-            if rows[r][c] in SOLID:
+            ch = rows[r][c]
+            if ch in SOLID:
+                platform = ch == "="
                 start = c
-                while c < W and rows[r][c] in SOLID:
+                while c < W and rows[r][c] in SOLID and (rows[r][c] == "=") == platform:
                     c += 1
-                runs.append([start, r, c - start, 1])
+                runs.append([start, r, c - start, 1, platform])
             else:
                 c += 1
     merged = []
     for run in runs:
         for m in merged:
-            if m[0] == run[0] and m[2] == run[2] and m[1] + m[3] == run[1]:
+            if not run[4] and not m[4] and m[0] == run[0] and m[2] == run[2] and m[1] + m[3] == run[1]:
                 m[3] += 1
                 break
         else:
             merged.append(run)
-    return merged
+    return [(c0 * T, r0 * T, w * T, PLATFORM_SLAB if platform else h * T) for c0, r0, w, h, platform in merged]
 
 
 def csv(layer):
@@ -127,8 +133,8 @@ def main():
                 decor[r][c] = DECOR_TILE[ch] + 1
 
     objects = {"physics": [], "player": [], "obstacle": []}
-    for c0, r0, w, h in rectangles(rows):
-        objects["physics"].append(f'name="terraObj" x="{c0 * T}" y="{r0 * T}" width="{w * T}" height="{h * T}"')
+    for x, y, w, h in rectangles(rows):
+        objects["physics"].append(f'name="terraObj" x="{x}" y="{y}" width="{w}" height="{h}"')
     for r in range(H):
         for c in range(W):
             ch = rows[r][c]
