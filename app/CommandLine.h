@@ -1,0 +1,23 @@
+// The command line of jumpgame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    bool fullscreen = false;
+    std::string dataDir;
+    int level = 0;  // 0: the highest unlocked level
+    std::string replayPath;
+    std::optional<uint32_t> seed;
+    unsigned frames = 0;  // 0: no limit (headless: 1 frame, or the replay's length)
+    std::string screenshot;
+};
+
+// False with a message for unknown options, missing or malformed values.
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+std::string commandLineHelp();
