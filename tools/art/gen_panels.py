@@ -58,28 +58,28 @@ def panels():
     wd.panel(cv, (8, 40, w - 8, h - 12), r=34)
     save(cv, p)
 
-    p = "menu/gameOverBottom.png"
+    p = "menu/gameOverBottom.png"  # centred on the screen; the stars stand 100 to 120 above its centre
     cv, w, h = new(p)
-    wd.panel(cv, (10, 50, w - 10, h - 14), r=40, border=14)
-    inner = cv.mask_rrect((60, h - 170, w - 60, h - 110), 20)  # reward strip behind coin and stamina
-    cv.paint(inner, (150, 90, 40, 60), None)
-    wd.ribbon(cv, (130, 10, w - 130, 76), wd.ORANGE, wd.INK)
-    wd.caption(cv, (w / 2, 42), "闯关成功", 38)
+    wd.panel(cv, (10, 40, w - 10, h - 14), r=40, border=14)
+    strip = cv.mask_rrect((60, h / 2 + 30, w - 60, h / 2 + 90), 20)  # behind the coin and stamina rewards
+    cv.paint(strip, (150, 90, 40, 60), None)
+    wd.ribbon(cv, (140, 4, w - 140, 62), wd.ORANGE, wd.INK)
+    wd.caption(cv, (w / 2, 32), "闯关成功", 36)
     save(cv, p)
 
-    p = "menu/overAllStarBottom.png"  # the stars stand on its upper edge
+    p = "menu/overAllStarBottom.png"  # empty star places under the won stars, a plate below them
     cv, w, h = new(p)
-    m = cv.mask_rrect((20, 50, w - 20, h - 10), 24)
+    m = cv.mask_rrect((30, 98, w - 30, 132), 17)
     cv.paint(m, ("v", (120, 60, 20, 170), (90, 45, 15, 200)), (255, 240, 200, 255), 3)
-    for dx, y, r in ((-110, 40, 34), (0, 20, 42), (110, 40, 34)):
-        cv.fill(cv.mask_circle(w / 2 + dx, y + 20, r), (90, 45, 15, 120))
-        wd.star(cv, w / 2 + dx, y + 20, r * 0.85, ("#8a6a4a", "#6a4a2a"), "#3a2410", 2)
+    for dx, y, r in ((-110, h / 2 - 40, 34), (0, h / 2 - 60, 42), (110, h / 2 - 40, 34)):
+        cv.fill(cv.mask_circle(w / 2 + dx, y, r * 1.05), (90, 45, 15, 110))
+        wd.star(cv, w / 2 + dx, y, r * 0.9, ("#8a6a4a", "#6a4a2a"), "#3a2410", 2)
     save(cv, p)
 
     p = "menu/playerInfoBottom.png"
     cv, w, h = new(p)
     wd.panel(cv, (6, 6, w - 6, h - 8), r=30, border=12)
-    cv.fill(cv.mask_ellipse((70, 150, w - 70, 190)), (150, 90, 40, 60))  # the preview's spot
+    cv.fill(cv.mask_ellipse((80, 82, w - 80, 104)), (150, 90, 40, 70))  # where the preview stands
     cv.fill(cv.mask_rrect((30, 200, w - 30, h - 120), 14), (255, 255, 255, 120))
     save(cv, p)
 
@@ -97,8 +97,8 @@ def panels():
     p = "menu/confirmTitle.png"  # the level number is drawn centred on it
     cv, w, h = new(p)
     wd.ribbon(cv, (60, 10, w - 60, h - 22), wd.RED)
-    wd.star(cv, 96, (h - 12) / 2, 18)
-    wd.star(cv, w - 96, (h - 12) / 2, 18)
+    wd.star(cv, 74, (h - 12) / 2, 16)  # clear of a two-digit number in the middle
+    wd.star(cv, w - 74, (h - 12) / 2, 16)
     save(cv, p)
 
     for p, text, cols in (("menu/failedTitle.png", "闯关失败", ("#d6e2ff", "#8aa0d8")),
@@ -178,10 +178,10 @@ def lottery_machine():
     cv.fill(cv.intersect(base, cv.mask_rect((0, cy + 44, w, cy + 60))), (255, 255, 255, 60))
     neck = cv.mask_rrect((cx - 70, dy + 100, cx + 70, cy + 60), 12)
     cv.paint(neck, ("v", "#ffd35a", "#e0952a"), wd.INK, 3)
-    ring = cv.mask_circle(cx, dy, 132)
+    ring = cv.subtract(cv.mask_circle(cx, dy, 132), cv.mask_circle(cx, dy, 121))
     cv.paint(ring, ("v", "#ffd35a", "#e0952a"), wd.INK, 3.5)
     glass = cv.mask_circle(cx, dy, 121)
-    cv.paint(glass, ("r", (235, 250, 255, 110), (170, 215, 245, 150), cx - 30, dy - 40, 150), None)
+    cv.fill(glass, ("r", (235, 250, 255, 40), (170, 215, 245, 110), cx - 30, dy - 40, 150))  # the balls show through
     cv.fill(cv.mask_arc((cx - 100, dy - 100, cx + 100, dy + 100), 200, 250, 10), (255, 255, 255, 150))
     # lamp sockets on top of the drum ring
     for i in range(3):

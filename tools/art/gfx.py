@@ -165,7 +165,10 @@ class Canvas:
         return ImageChops.invert(self.grow(inv, r))
 
     def offset(self, m, dx, dy):
-        return ImageChops.offset(m, int(round(dx * self.ss)), int(round(dy * self.ss)))
+        """The mask shifted; what leaves the canvas is dropped (no wrap-around)."""
+        out = self.new_mask()
+        out.paste(m, (int(round(dx * self.ss)), int(round(dy * self.ss))))
+        return out
 
     # -- filling --------------------------------------------------------------------------
     def _layer(self, fill, bbox):
