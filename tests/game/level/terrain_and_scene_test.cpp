@@ -201,4 +201,33 @@ TEST_F(LevelFixture, LongFrameIsOneStepOfThatLength) {
     EXPECT_NEAR(player()->getB2Body()->GetLinearVelocity().y, -b2_maxTranslation / 0.2f, 1e-3f);
 }
 
+// The scene's time scale slows the whole frame, world step included; pausing the scene stops
+// its frame tick too.
+TEST_F(LevelFixture, TimeScaleAndPauseOfTheWholeScene) {
+    GameScene* game = startFixture("pit.tmx");
+    ASSERT_NE(game, nullptr);
+    step();
+    b2Body* body = player()->getB2Body();
+    float vy = body->GetLinearVelocity().y;
+    step();
+    const float fullFrame = vy - body->GetLinearVelocity().y;
+    EXPECT_NEAR(fullFrame, 80.f / 60.f, 1e-3f);
+
+    game->gameTimeScale(0.5f);
+    vy = body->GetLinearVelocity().y;
+    step();
+    EXPECT_NEAR(vy - body->GetLinearVelocity().y, fullFrame / 2.f, 1e-3f);
+    game->gameTimeScale(1.f);
+
+    game->pauseGameScene();
+    const b2Vec2 at = body->GetPosition();
+    step(10);
+    EXPECT_EQ(body->GetPosition(), at);
+    EXPECT_TRUE(player()->isPaused());
+    game->resumeGameScene();
+    step();
+    EXPECT_LT(body->GetPosition().y, at.y);
+    EXPECT_FALSE(player()->isPaused());
+}
+
 }  // namespace
