@@ -195,8 +195,11 @@ def reverser(out):
 
 
 def smoke_puff(cv, cx, cy, r, alpha, col=(245, 245, 245)):
+    """A round puff: light on top, grey-blue underneath, with a soft rim, so it reads on bright
+    and on dark backgrounds alike."""
     m = cv.mask_circle(cx, cy, r)
-    cv.fill(m, ("r", col + (int(alpha),), darker(col + (int(alpha * 0.8),), 0.18), cx - r * 0.3, cy - r * 0.3, r * 1.4))
+    cv.fill(cv.grow(m, max(0.8, r * 0.1)), (110, 115, 140, int(alpha * 0.55)))
+    cv.fill(m, ("r", col + (int(alpha),), (172, 178, 200, int(alpha)), cx - r * 0.35, cy - r * 0.4, r * 1.5))
 
 
 def drop_smoke(out):
@@ -204,7 +207,7 @@ def drop_smoke(out):
         p = f"effects/playerEffect/dropSmoke{i}.png"
         cv, w, h = canvas(p)
         t = (i + 1) / 4
-        alpha = 235 * (1 - t * 0.75)
+        alpha = 250 * (1 - t * 0.6)
         for s in (-1, 1):
             for k in range(3):
                 x = w / 2 + s * (10 + t * 30 + k * 9 * t)
