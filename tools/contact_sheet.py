@@ -67,7 +67,9 @@ def main():
             info = "MISSING"
             ImageDraw.Draw(box).line([0, 0, box.width, box.height], fill=(220, 0, 0), width=3)
         sheet.paste(box, (x + 3, y + 3))
-        name = p if len(p) <= 30 else "…" + p[-29:]
+        name = p
+        while small.getlength(name) > cell - 8 and len(name) > 4:
+            name = "…" + name[2:]
         d.text((x + 4, y + cell), name, fill=(20, 20, 20), font=small)
         d.text((x + 4, y + cell + 14), info, fill=(200, 0, 0) if info == "MISSING" else (90, 90, 90),
                font=small)

@@ -210,8 +210,8 @@ def drop_smoke(out):
         alpha = 250 * (1 - t * 0.6)
         for s in (-1, 1):
             for k in range(3):
-                x = w / 2 + s * (10 + t * 30 + k * 9 * t)
-                r = (6 + 7 * t) * (1 - k * 0.22)
+                x = w / 2 + s * (12 + t * 26 + k * 10 * t)
+                r = (8 + 8 * t) * (1 - k * 0.2)
                 y = h - 8 - r * 0.6 - k * 2 * t
                 smoke_puff(cv, x, y, r, alpha)
         smoke_puff(cv, w / 2, h - 10, 8 * (1 - t * 0.5), alpha * 0.8)

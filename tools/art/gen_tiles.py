@@ -168,45 +168,68 @@ def decoration(cv, box, kind, pal, rnd):
 
 def tileset(out, k):
     pal = PALETTES[k]
-    cv = Canvas(T * COLS, T * ROWS, 4)
+    sheet = Canvas(T * COLS, T * ROWS, 4)
     rnd = random.Random(100 + k)
+
+    def draw(i, fn):
+        """Each tile on a canvas of its own, cut to its cell: outlines never bleed into the
+        neighbouring tiles."""
+        cv = Canvas(T * COLS, T * ROWS, sheet.ss)
+        fn(cv, tile_box(i))
+        box = [v * sheet.ss for v in tile_box(i)]
+        sheet.img.paste(cv.img.crop(box), box[:2])
+
+    def ground_top(left, right):
+        def fn(cv, b):
+            soil_fill(cv, b, pal, rnd)
+            edge_line(cv, b, ("l" if left else "") + ("r" if right else ""), pal["soild"])
+            top_cover(cv, b, pal, left, right)
+        return fn
+
+    def soil(sides):
+        def fn(cv, b):
+            soil_fill(cv, b, pal, rnd)
+            edge_line(cv, b, sides, pal["soild"])
+        return fn
+
+    def notch(side):
+        def fn(cv, b):
+            soil_fill(cv, b, pal, rnd)
+            x0, y0, x1, y1 = b
+            corner = cv.mask_rect((x0, y0, x0 + 7, y0 + 7)) if side == "l" else cv.mask_rect((x1 - 7, y0, x1, y0 + 7))
+            cv.fill(corner, pal["top"])
+        return fn
+
+    def mossy(cv, b):
+        block(cv, b, pal["stone"], "stone", pal)
+        top_cover(cv, b, pal, False, False)
+
+    def back_wall(cv, b):
+        cv.fill(cv.mask_rect(b), ("v", darker(pal["soil"], 0.45), darker(pal["soil"], 0.55)))
+
     # row 0: ground tops and floating platforms
     for i, (left, right) in enumerate(((True, False), (False, False), (False, True), (True, True))):
-        b = tile_box(i)
-        soil_fill(cv, b, pal, rnd)
-        edge_line(cv, b, ("l" if left else "") + ("r" if right else ""), pal["soild"])
-        top_cover(cv, b, pal, left, right)
-    for i, (left, right) in enumerate(((True, False), (False, False), (False, True), (True, True)), start=4):
-        platform(cv, tile_box(i), pal, left, right)
+        draw(i, ground_top(left, right))
+        draw(i + 4, lambda cv, b, l=left, r=right: platform(cv, b, pal, l, r))
     # row 1: soil sides and fill, solid blocks
     for i, sides in enumerate(("l", "", "r", "lr"), start=8):
-        b = tile_box(i)
-        soil_fill(cv, b, pal, rnd)
-        edge_line(cv, b, sides, pal["soild"])
-    block(cv, tile_box(12), pal["stone"], "stone", pal)
-    block(cv, tile_box(13), darker(pal["accent"], 0.35) if k != 2 else "#8fb0d8", "brick", pal)
-    block(cv, tile_box(14), pal["plank"], "crate", pal)
-    block(cv, tile_box(15), "#9aa4b2", "metal", pal)
-    # row 2: soil bottoms, inner corners, mossy stone, dark back fill
+        draw(i, soil(sides))
+    brick = darker(pal["accent"], 0.35) if k != 2 else "#8fb0d8"
+    draw(12, lambda cv, b: block(cv, b, pal["stone"], "stone", pal))
+    draw(13, lambda cv, b: block(cv, b, brick, "brick", pal))
+    draw(14, lambda cv, b: block(cv, b, pal["plank"], "crate", pal))
+    draw(15, lambda cv, b: block(cv, b, "#9aa4b2", "metal", pal))
+    # row 2: soil bottoms, inner corners, mossy stone, dark back wall
     for i, sides in enumerate(("lb", "b", "rb", "lrb"), start=16):
-        b = tile_box(i)
-        soil_fill(cv, b, pal, rnd)
-        edge_line(cv, b, sides, pal["soild"])
-    for i, side in ((20, "l"), (21, "r")):
-        b = tile_box(i)
-        soil_fill(cv, b, pal, rnd)
-        x0, y0, x1, y1 = b
-        corner = cv.mask_rect((x0, y0, x0 + 7, y0 + 7)) if side == "l" else cv.mask_rect((x1 - 7, y0, x1, y0 + 7))
-        cv.fill(corner, pal["top"])
-    b = tile_box(22)
-    block(cv, b, pal["stone"], "stone", pal)
-    top_cover(cv, b, pal, False, False)
-    b = tile_box(23)
-    cv.fill(cv.mask_rect(b), ("v", darker(pal["soil"], 0.45), darker(pal["soil"], 0.55)))
+        draw(i, soil(sides))
+    draw(20, notch("l"))
+    draw(21, notch("r"))
+    draw(22, mossy)
+    draw(23, back_wall)
     # row 3: decorations on transparent ground
     for i, kind in enumerate(("tuft", "flower", "rock", "bush", "mushroom", "fence", "sign", "vine"), start=24):
-        decoration(cv, tile_box(i), kind, pal, rnd)
-    gfx.save(cv.result(), out, f"map/tiles/chapter{k}.png")
+        draw(i, lambda cv, b, kd=kind: decoration(cv, b, kd, pal, rnd))
+    gfx.save(sheet.result(), out, f"map/tiles/chapter{k}.png")
 
 
 def main():

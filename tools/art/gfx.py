@@ -81,8 +81,10 @@ class Canvas:
         return [(x * self.ss, y * self.ss) for x, y in pts]
 
     def _box(self, box):
+        # Pillow fills boxes including their end pixel; stop one canvas pixel short so that a
+        # box ending on a tile or image edge does not bleed over it.
         x0, y0, x1, y1 = box
-        return [x0 * self.ss, y0 * self.ss, x1 * self.ss, y1 * self.ss]
+        return [x0 * self.ss, y0 * self.ss, max(x0 * self.ss, x1 * self.ss - 1), max(y0 * self.ss, y1 * self.ss - 1)]
 
     def new_mask(self):
         return Image.new("L", self.img.size, 0)
