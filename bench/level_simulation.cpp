@@ -1,6 +1,7 @@
 // Headless level simulation: how many simulated seconds a level runs per wall second when its
-// committed replay drives it at dt 1/60, and what one frame costs, split into the engine's part
-// (input, actions, timers), the level's game logic (the managers' updates) and the world step.
+// committed replay drives it at dt 1/60, what building a level costs, and what one frame costs,
+// split into the engine's part (input, actions, timers), the level's game logic (the managers'
+// updates) and the world step.
 //
 //   build/bench/bench_level_simulation
 #include <benchmark/benchmark.h>
@@ -67,6 +68,20 @@ void BM_LevelReplay(benchmark::State& state) {
     state.counters["frames"] = double(replay->lastFrame());
 }
 BENCHMARK(BM_LevelReplay)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Building a level scene: the level file, the terrain, the players and their pictures (cached
+// after the first build), up to its first frame.
+void BM_LevelBuild(benchmark::State& state) {
+    const int level = int(state.range(0));
+    for (auto _ : state) {
+        if (!startLevel(level)) {
+            state.SkipWithError("level cannot be built");
+            return;
+        }
+        eng::Director::getInstance()->stepFrame(kDt);
+    }
+}
+BENCHMARK(BM_LevelBuild)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // One frame at a time, in the scene's own order, with the level's part timed separately: the
 // scene's frame tick is taken off the scheduler and its two halves are called here instead.
