@@ -115,6 +115,19 @@ TEST_F(Terrain, PolygonFromPolylinePoints) {
     EXPECT_EQ(polygonCorners(fixtures[8]), expected);
 }
 
+// Box2D 2.4 chains stop bodies from one side only; the level files draw chains either way and
+// expect them solid from above.
+TEST_F(LevelFixture, ChainsHoldPlayersWhicheverWayTheyAreDrawn) {
+    ASSERT_NE(startFixture("chain_floors.tmx"), nullptr);
+    step(90);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(player(i), nullptr) << i;
+        // The body rests on the chain (the feet are an edge, which chains do not touch).
+        EXPECT_NEAR(player(i)->getPixelPosition().y, 100.f + 29.7f, 1.5f) << i;
+        EXPECT_FALSE(player(i)->isOnGround()) << i;
+    }
+}
+
 TEST_F(LevelFixture, UnknownAndUnbuildableTerrainIsSkippedWithALogLine) {
     testenv::LogCapture log;
     ASSERT_NE(startFixture("terrain_kinds.tmx"), nullptr);
