@@ -29,7 +29,8 @@ namespace {
 constexpr float kDt = 1.f / 60.f;
 
 std::optional<Replay> replayFor(int level) {
-    return Replay::load(std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" + std::to_string(level) + ".replay");
+    return Replay::load(std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" + std::to_string(level) +
+                        ".replay");
 }
 
 bool startLevel(int level) {
@@ -64,7 +65,8 @@ void BM_LevelReplay(benchmark::State& state) {
         }
         frames += replay->lastFrame();
     }
-    state.counters["simulated_s_per_s"] = benchmark::Counter(double(frames) * kDt, benchmark::Counter::kIsRate);
+    state.counters["simulated_s_per_s"] =
+        benchmark::Counter(double(frames) * kDt, benchmark::Counter::kIsRate);
     state.counters["frames"] = double(replay->lastFrame());
 }
 BENCHMARK(BM_LevelReplay)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);

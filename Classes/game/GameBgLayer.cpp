@@ -5,10 +5,13 @@
 #include "core/Global.h"
 #include "engine/render/Sprite.h"
 
-GameBgLayer* GameBgLayer::create() { return eng::createObject<GameBgLayer>(); }
+GameBgLayer* GameBgLayer::create() {
+    return eng::createObject<GameBgLayer>();
+}
 
 GameBgLayer::~GameBgLayer() {
-    if (Global::hasInstance() && Global::getInstance()->gameBgLayer == this) Global::getInstance()->gameBgLayer = nullptr;
+    if (Global::hasInstance() && Global::getInstance()->gameBgLayer == this)
+        Global::getInstance()->gameBgLayer = nullptr;
 }
 
 std::string GameBgLayer::backgroundFileName(int levelNumber) {

@@ -6,7 +6,9 @@
 #include "game/MapManager.h"
 #include "game/PlayerManager.h"
 
-GameLayer* GameLayer::create() { return eng::createObject<GameLayer>(); }
+GameLayer* GameLayer::create() {
+    return eng::createObject<GameLayer>();
+}
 
 // The world goes first: every body, fixture and joint of the level goes with it, so the level
 // objects never destroy their bodies in their own destructors. The managers (children) are
@@ -16,7 +18,8 @@ GameLayer::~GameLayer() {
     world_.reset();
     // The hub keeps pointing at a level's layers until the next level replaces them; a layer
     // that is gone must not be reached through it.
-    if (Global::hasInstance() && Global::getInstance()->gameLayer == this) Global::getInstance()->gameLayer = nullptr;
+    if (Global::hasInstance() && Global::getInstance()->gameLayer == this)
+        Global::getInstance()->gameLayer = nullptr;
 }
 
 bool GameLayer::init() {

@@ -68,9 +68,12 @@ std::string equippedCharacterName() {
 
 float GamePlayer::scaleForSizeType(int sizeType) {
     switch (sizeType) {
-        case 1: return 2.0f;
-        case 3: return 1.5f;
-        default: return 1.0f;
+        case 1:
+            return 2.0f;
+        case 3:
+            return 1.5f;
+        default:
+            return 1.0f;
     }
 }
 
@@ -199,8 +202,11 @@ void GamePlayer::PlayerUpdate() {
             restPlayerBodyPostionFunc();
             checkPlayerExitBorder();
             break;
-        case PLAYER_DYING: destroyPlayer(); break;
-        case PLAYER_GONE: break;
+        case PLAYER_DYING:
+            destroyPlayer();
+            break;
+        case PLAYER_GONE:
+            break;
     }
 }
 
@@ -350,9 +356,13 @@ void GamePlayer::playerContactBottom(b2Body*) {
     }
 }
 
-void GamePlayer::playerContactBottomStay(b2Body*) { onGround_ = true; }
+void GamePlayer::playerContactBottomStay(b2Body*) {
+    onGround_ = true;
+}
 
-void GamePlayer::playerExitContactBottom(b2Body*) { playEffect(kJumpSound); }
+void GamePlayer::playerExitContactBottom(b2Body*) {
+    playEffect(kJumpSound);
+}
 
 void GamePlayer::playerContactUp() {
     if (!body_) return;
@@ -362,7 +372,9 @@ void GamePlayer::playerContactUp() {
 }
 
 // There is no count: the first end of any head contact clears the flag.
-void GamePlayer::playerExitContactUp() { headContact_ = false; }
+void GamePlayer::playerExitContactUp() {
+    headContact_ = false;
+}
 
 // ---------------------------------------------------------------- controls
 
@@ -436,5 +448,6 @@ eng::Vec2 GamePlayer::getPixelPosition() const {
 }
 
 void GamePlayer::playEffect(const char* file) const {
-    if (Global::getInstance()->getIsSoubdEffectOpen()) eng::AudioEngine::getInstance()->playEffect(file, 1.f, 0.f, 1.f);
+    if (Global::getInstance()->getIsSoubdEffectOpen())
+        eng::AudioEngine::getInstance()->playEffect(file, 1.f, 0.f, 1.f);
 }

@@ -31,7 +31,8 @@ public:
     // worldMode 1: the level world (the hub's gameLayer); 0: the cave level-select world,
     // which its owner passes as `world` (a world given here is used in either mode). Null when
     // there is no world or the character picture is missing (one log line).
-    static GamePlayer* create(const eng::Vec2& position, int sizeType, int worldMode, b2World* world = nullptr);
+    static GamePlayer* create(const eng::Vec2& position, int sizeType, int worldMode,
+                              b2World* world = nullptr);
     bool init(const eng::Vec2& position, int sizeType, int worldMode, b2World* world);
     ~GamePlayer() override;
 

@@ -22,10 +22,13 @@ eng::Scene* GameScene::scene() {
     return scene;
 }
 
-GameScene* GameScene::create() { return eng::createObject<GameScene>(); }
+GameScene* GameScene::create() {
+    return eng::createObject<GameScene>();
+}
 
 GameScene::~GameScene() {
-    if (Global::hasInstance() && Global::getInstance()->gameScene == this) Global::getInstance()->gameScene = nullptr;
+    if (Global::hasInstance() && Global::getInstance()->gameScene == this)
+        Global::getInstance()->gameScene = nullptr;
 }
 
 bool GameScene::init() {
@@ -34,10 +37,17 @@ bool GameScene::init() {
     hub->gameScene = this;
 
     auto* listener = eng::EventListenerTouchAllAtOnce::create();
-    listener->onTouchesBegan = [this](const std::vector<eng::Touch*>& t, eng::Event* e) { onTouchesBegan(t, e); };
-    listener->onTouchesMoved = [this](const std::vector<eng::Touch*>& t, eng::Event* e) { onTouchesMoved(t, e); };
-    listener->onTouchesEnded = [this](const std::vector<eng::Touch*>& t, eng::Event* e) { onTouchesEnded(t, e); };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    listener->onTouchesBegan = [this](const std::vector<eng::Touch*>& t, eng::Event* e) {
+        onTouchesBegan(t, e);
+    };
+    listener->onTouchesMoved = [this](const std::vector<eng::Touch*>& t, eng::Event* e) {
+        onTouchesMoved(t, e);
+    };
+    listener->onTouchesEnded = [this](const std::vector<eng::Touch*>& t, eng::Event* e) {
+        onTouchesEnded(t, e);
+    };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                               this);
     listener->setEnabled(true);
 
     hub->passStarNum = 0;
@@ -54,7 +64,8 @@ bool GameScene::init() {
     if (keyboard_) addChild(keyboard_, kZKeyboardControl);
 
     scheduleUpdate();
-    if (hub->getIsMusicOpen()) eng::AudioEngine::getInstance()->playBackgroundMusic("sound/music/game.ogg", true);
+    if (hub->getIsMusicOpen())
+        eng::AudioEngine::getInstance()->playBackgroundMusic("sound/music/game.ogg", true);
     hub->sceneChangeMark = 3;
     return true;
 }
@@ -99,4 +110,6 @@ void GameScene::resumeGameScene() {
     resume();
 }
 
-void GameScene::gameTimeScale(float scale) { eng::Director::getInstance()->getScheduler()->setTimeScale(scale); }
+void GameScene::gameTimeScale(float scale) {
+    eng::Director::getInstance()->getScheduler()->setTimeScale(scale);
+}

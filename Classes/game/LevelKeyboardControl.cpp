@@ -18,13 +18,15 @@ bool LevelKeyboardControl::init(PlayerManager* players) {
     auto* listener = eng::EventListenerKeyboard::create();
     listener->onKeyPressed = [this](eng::KeyCode key, eng::Event*) { onKey(key, true); };
     listener->onKeyReleased = [this](eng::KeyCode key, eng::Event*) { onKey(key, false); };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                               this);
     return true;
 }
 
 void LevelKeyboardControl::onKey(eng::KeyCode key, bool pressed) {
     if (!players_) return;
-    if (key != eng::KeyCode::LEFT_ARROW && key != eng::KeyCode::RIGHT_ARROW && key != eng::KeyCode::UP_ARROW) return;
+    if (key != eng::KeyCode::LEFT_ARROW && key != eng::KeyCode::RIGHT_ARROW && key != eng::KeyCode::UP_ARROW)
+        return;
     // A copy: nothing here removes players, but the list belongs to the manager.
     const std::vector<GamePlayer*> players = players_->getPlayerVector();
     for (GamePlayer* player : players) {
@@ -42,8 +44,11 @@ void LevelKeyboardControl::onKey(eng::KeyCode key, bool pressed) {
                 else
                     player->releaseHorizontal();
                 break;
-            case eng::KeyCode::UP_ARROW: player->setPlayerJumpStatus(pressed); break;
-            default: break;
+            case eng::KeyCode::UP_ARROW:
+                player->setPlayerJumpStatus(pressed);
+                break;
+            default:
+                break;
         }
     }
 }

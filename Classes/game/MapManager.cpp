@@ -29,7 +29,8 @@ std::vector<b2Vec2> polylineVertices(const eng::ValueMap& object) {
         const float py = float(eng::valueForKey(p, "y").asInt());
         b2Vec2 v((px + x) / kPixelsPerMetre, (std::fabs(py) + y) / kPixelsPerMetre);
         // Box2D refuses chains with repeated neighbouring points.
-        if (!vertices.empty() && b2DistanceSquared(vertices.back(), v) <= b2_linearSlop * b2_linearSlop) continue;
+        if (!vertices.empty() && b2DistanceSquared(vertices.back(), v) <= b2_linearSlop * b2_linearSlop)
+            continue;
         vertices.push_back(v);
     }
     return vertices;
@@ -54,7 +55,9 @@ b2FixtureDef terrainFixture(const b2Shape* shape) {
 
 }  // namespace
 
-MapManager* MapManager::create(int unused) { return eng::createObject<MapManager>(unused); }
+MapManager* MapManager::create(int unused) {
+    return eng::createObject<MapManager>(unused);
+}
 
 MapManager::~MapManager() = default;
 
@@ -156,8 +159,9 @@ bool MapManager::addTerrainObject(b2Body* body, const eng::ValueMap& object, siz
     if (name == "terraPolyBox") {
         std::vector<b2Vec2> v = polylineVertices(object);
         if (v.size() > size_t(b2_maxPolygonVertices) || !spansArea(v)) {
-            eng::log("MapManager: physics object %zu (terraPolyBox) needs 3 to %d points around an area; skipped",
-                     index, b2_maxPolygonVertices);
+            eng::log(
+                "MapManager: physics object %zu (terraPolyBox) needs 3 to %d points around an area; skipped",
+                index, b2_maxPolygonVertices);
             return false;
         }
         b2PolygonShape shape;

@@ -7,11 +7,12 @@
 
 NormalEffectFrame* NormalEffectFrame::create(const std::string& firstFrame, int frameCount, int loops,
                                              const eng::Vec2& position, std::function<void()> onFinished) {
-    return eng::createObject<NormalEffectFrame>(firstFrame, frameCount, loops, position, std::move(onFinished));
+    return eng::createObject<NormalEffectFrame>(firstFrame, frameCount, loops, position,
+                                                std::move(onFinished));
 }
 
-bool NormalEffectFrame::init(const std::string& firstFrame, int frameCount, int loops, const eng::Vec2& position,
-                             std::function<void()> onFinished) {
+bool NormalEffectFrame::init(const std::string& firstFrame, int frameCount, int loops,
+                             const eng::Vec2& position, std::function<void()> onFinished) {
     if (!Node::init()) return false;
     frameCount_ = frameCount;
     onFinished_ = std::move(onFinished);

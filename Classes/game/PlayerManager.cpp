@@ -84,9 +84,13 @@ GamePlayer* PlayerManager::aliveOwnerOf(const b2Body* body) const {
     return nullptr;
 }
 
-void PlayerManager::checkImpactForPlayerBegain(b2Contact* contact) { classify(contact, Phase::Begin); }
+void PlayerManager::checkImpactForPlayerBegain(b2Contact* contact) {
+    classify(contact, Phase::Begin);
+}
 
-void PlayerManager::checkImpactForPlayerExit(b2Contact* contact) { classify(contact, Phase::End); }
+void PlayerManager::checkImpactForPlayerExit(b2Contact* contact) {
+    classify(contact, Phase::End);
+}
 
 void PlayerManager::checkImpactForPlayerStay(b2Contact* contact, const b2ContactImpulse*) {
     classify(contact, Phase::Stay);
@@ -105,17 +109,28 @@ void PlayerManager::classify(b2Contact* contact, Phase phase) {
     auto bottom = [phase](GamePlayer* player, b2Body* other) {
         if (!player) return;
         switch (phase) {
-            case Phase::Begin: player->playerContactBottom(other); break;
-            case Phase::End: player->playerExitContactBottom(other); break;
-            case Phase::Stay: player->playerContactBottomStay(other); break;
+            case Phase::Begin:
+                player->playerContactBottom(other);
+                break;
+            case Phase::End:
+                player->playerExitContactBottom(other);
+                break;
+            case Phase::Stay:
+                player->playerContactBottomStay(other);
+                break;
         }
     };
     auto head = [phase](GamePlayer* player) {
         if (!player) return;
         switch (phase) {
-            case Phase::Begin: player->playerContactUp(); break;
-            case Phase::End: player->playerExitContactUp(); break;
-            case Phase::Stay: break;
+            case Phase::Begin:
+                player->playerContactUp();
+                break;
+            case Phase::End:
+                player->playerExitContactUp();
+                break;
+            case Phase::Stay:
+                break;
         }
     };
 

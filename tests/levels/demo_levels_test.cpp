@@ -44,7 +44,8 @@ TEST_P(DemoLevels, FileIsAProperLevel) {
     EXPECT_EQ(map->getMapWidth(), 32);
     EXPECT_EQ(map->getMapHeight(), 18);
     EXPECT_EQ(map->getTileSize(), eng::Size(40.f, 40.f));
-    for (const char* group : {"physics", "player", "obstacle"}) EXPECT_NE(map->getObjectGroup(group), nullptr) << group;
+    for (const char* group : {"physics", "player", "obstacle"})
+        EXPECT_NE(map->getObjectGroup(group), nullptr) << group;
     ASSERT_EQ(map->getTilesets().size(), 1u);
     // Relative to the map: resolves in the build's asset folder, where the tileset is generated.
     EXPECT_EQ(map->getTilesets()[0].imageSource, "map/tiles/chapter0.png");

@@ -49,10 +49,14 @@ bool parseFloat(const std::string& word, float& out) {
 }
 
 bool keyForName(const std::string& name, eng::KeyCode& key) {
-    if (name == "left") key = eng::KeyCode::LEFT_ARROW;
-    else if (name == "right") key = eng::KeyCode::RIGHT_ARROW;
-    else if (name == "jump") key = eng::KeyCode::UP_ARROW;
-    else return false;
+    if (name == "left")
+        key = eng::KeyCode::LEFT_ARROW;
+    else if (name == "right")
+        key = eng::KeyCode::RIGHT_ARROW;
+    else if (name == "jump")
+        key = eng::KeyCode::UP_ARROW;
+    else
+        return false;
     return true;
 }
 
@@ -105,17 +109,25 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
         if (w.size() < 2) return fail("expected \"key\" or \"touch\" after the frame number");
         if (w[1] == "key") {
             if (w.size() != 4) return fail("expected \"FRAME key down|up left|right|jump\"");
-            if (w[2] == "down") e.kind = ReplayEvent::Kind::KeyDown;
-            else if (w[2] == "up") e.kind = ReplayEvent::Kind::KeyUp;
-            else return fail("a key goes \"down\" or \"up\"");
+            if (w[2] == "down")
+                e.kind = ReplayEvent::Kind::KeyDown;
+            else if (w[2] == "up")
+                e.kind = ReplayEvent::Kind::KeyUp;
+            else
+                return fail("a key goes \"down\" or \"up\"");
             if (!keyForName(w[3], e.key)) return fail("the keys are \"left\", \"right\" and \"jump\"");
         } else if (w[1] == "touch") {
             if (w.size() != 6) return fail("expected \"FRAME touch began|moved|ended ID X Y\"");
-            if (w[2] == "began") e.kind = ReplayEvent::Kind::TouchBegan;
-            else if (w[2] == "moved") e.kind = ReplayEvent::Kind::TouchMoved;
-            else if (w[2] == "ended") e.kind = ReplayEvent::Kind::TouchEnded;
-            else return fail("a touch is \"began\", \"moved\" or \"ended\"");
-            if (!parseInt(w[3], e.touchId) || e.touchId < 0) return fail("a touch id is a whole number from 0");
+            if (w[2] == "began")
+                e.kind = ReplayEvent::Kind::TouchBegan;
+            else if (w[2] == "moved")
+                e.kind = ReplayEvent::Kind::TouchMoved;
+            else if (w[2] == "ended")
+                e.kind = ReplayEvent::Kind::TouchEnded;
+            else
+                return fail("a touch is \"began\", \"moved\" or \"ended\"");
+            if (!parseInt(w[3], e.touchId) || e.touchId < 0)
+                return fail("a touch id is a whole number from 0");
             if (!parseFloat(w[4], e.position.x) || !parseFloat(w[5], e.position.y))
                 return fail("a touch position is two numbers (design pixels)");
         } else {
@@ -134,8 +146,12 @@ void Replay::queueFrame(unsigned frame) const {
                                   [](const ReplayEvent& e, unsigned f) { return e.frame < f; });
     for (auto it = first; it != events_.end() && it->frame == frame; ++it) {
         switch (it->kind) {
-            case ReplayEvent::Kind::KeyDown: director->queueKey(it->key, true); break;
-            case ReplayEvent::Kind::KeyUp: director->queueKey(it->key, false); break;
+            case ReplayEvent::Kind::KeyDown:
+                director->queueKey(it->key, true);
+                break;
+            case ReplayEvent::Kind::KeyUp:
+                director->queueKey(it->key, false);
+                break;
             case ReplayEvent::Kind::TouchBegan:
                 director->queueTouch(eng::Director::TouchPhase::Began, it->touchId, it->position);
                 break;
@@ -160,8 +176,8 @@ std::string Replay::describePlayers() {
     out += line;
     for (GamePlayer* p : players) {
         const eng::Vec2 pos = p->getPixelPosition();
-        std::snprintf(line, sizeof line, "%s status %d x %.1f y %.1f\n", p->getName().c_str(), int(p->getStatus()),
-                      double(pos.x), double(pos.y));
+        std::snprintf(line, sizeof line, "%s status %d x %.1f y %.1f\n", p->getName().c_str(),
+                      int(p->getStatus()), double(pos.x), double(pos.y));
         out += line;
     }
     return out;

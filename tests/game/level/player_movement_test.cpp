@@ -234,7 +234,8 @@ TEST_F(PlayerMovement, FirstStandRequestKeepsTheStillPicture) {
     eng::Sprite* sprite = p->getBodySprite();
     EXPECT_EQ(p->getCurrentAnimationIndex(), 0);
     EXPECT_EQ(sprite->getNumberOfRunningActions(), 0u);
-    EXPECT_EQ(sprite->getTexture(), eng::TextureCache::getInstance()->addImage(p->getImageFolder() + "stay0.png"));
+    EXPECT_EQ(sprite->getTexture(),
+              eng::TextureCache::getInstance()->addImage(p->getImageFolder() + "stay0.png"));
     EXPECT_EQ(p->getImageFolder(), "player/player0/");
 
     step(5);  // drops the last pixel onto the floor

@@ -79,7 +79,8 @@ TEST(ReplayParse, MalformedLineGivesNothingAndOneLogLineNamingIt) {
     };
     for (const auto& [line, reason] : cases) {
         testenv::LogCapture log;
-        const std::string text = std::string("1 key down right\n# fine so far\n") + line + "\n9 key up right\n";
+        const std::string text =
+            std::string("1 key down right\n# fine so far\n") + line + "\n9 key up right\n";
         EXPECT_FALSE(Replay::parse(text, "bad.replay")) << line;
         ASSERT_EQ(log.lines().size(), 1u) << line;
         EXPECT_NE(log.lines()[0].find("bad.replay:3:"), std::string::npos) << log.lines()[0];
@@ -118,7 +119,8 @@ TEST_F(ReplayQueue, EachFrameHandsItsEventsToTheDirectorInFileOrder) {
     auto* touches = eng::EventListenerTouchAllAtOnce::create();
     touches->onTouchesBegan = [&](const std::vector<eng::Touch*>& t, eng::Event*) {
         for (auto* x : t)
-            seen.push_back("began " + std::to_string(x->getId()) + " " + std::to_string(int(x->getLocation().x)));
+            seen.push_back("began " + std::to_string(x->getId()) + " " +
+                           std::to_string(int(x->getLocation().x)));
     };
     touches->onTouchesEnded = [&](const std::vector<eng::Touch*>& t, eng::Event*) {
         for (auto* x : t) seen.push_back("ended " + std::to_string(x->getId()));
@@ -159,13 +161,16 @@ TEST_F(ReplayLevel, DrivesThePlayersAndReportsThem) {
     const float x0 = player(0)->getPixelPosition().x;
     EXPECT_GT(x0, 300.f);
     char expected[160];
-    std::snprintf(expected, sizeof expected, "players 2\nplayer0 status 1 x %.1f y %.1f\nplayer1 status 1 x %.1f y %.1f\n",
+    std::snprintf(expected, sizeof expected,
+                  "players 2\nplayer0 status 1 x %.1f y %.1f\nplayer1 status 1 x %.1f y %.1f\n",
                   double(player(0)->getPixelPosition().x), double(player(0)->getPixelPosition().y),
                   double(player(1)->getPixelPosition().x), double(player(1)->getPixelPosition().y));
     EXPECT_EQ(Replay::describePlayers(), expected);
 }
 
-TEST_F(ReplayLevel, ReportWithoutALevel) { EXPECT_EQ(Replay::describePlayers(), "no level is running\n"); }
+TEST_F(ReplayLevel, ReportWithoutALevel) {
+    EXPECT_EQ(Replay::describePlayers(), "no level is running\n");
+}
 
 TEST_F(ReplayLevel, ReportAfterThePlayerFellOut) {
     ASSERT_NE(startFixture("pit.tmx"), nullptr);
