@@ -46,6 +46,15 @@ TEST_F(PlayerLife, FallingOutKillsOnceWithItsSound) {
     EXPECT_EQ(audio->count(kDieSound), 1u);
 }
 
+TEST_F(PlayerLife, SoundEffectsSwitchedOffPlayNothing) {
+    Global::getInstance()->isSoubdEffectOpen = false;
+    ASSERT_NE(startFixture("ledge.tmx"), nullptr);
+    key(eng::KeyCode::RIGHT_ARROW, true);  // off the ledge (jump sound) and out (death sound)
+    ASSERT_GT(stepUntilNotAlive(player(), 300), 0);
+    step(40);
+    EXPECT_TRUE(audio->effects.empty());
+}
+
 TEST_F(PlayerLife, DestroySequenceShakesTheLevelAndRemovesThePlayerAfterTheSmoke) {
     ASSERT_NE(startFixture("flat_floor.tmx"), nullptr);
     step(3);
