@@ -12,7 +12,7 @@ namespace {
 
 // Where a player must end: standing on a surface (body centre 30 pixels above it, give or
 // take Box2D's skin) and short of the exit door, whose rectangle starts 30 pixels left of its
-// centre (the player is 23 pixels wide on each side of its centre).
+// centre, by more than half a player (the body is 26 pixels wide on each side of its centre).
 struct EndZone {
     float surfaceY;
     float minX;
@@ -25,9 +25,9 @@ struct DemoLevel {
 };
 
 const DemoLevel kDemoLevels[] = {
-    {1, {{160.f, 900.f, 1140.f - 30.f - 23.f}}},
-    {2, {{160.f, 900.f, 1140.f - 30.f - 23.f}}},
-    {3, {{440.f, 900.f, 1140.f - 30.f - 23.f}, {120.f, 900.f, 1140.f - 30.f - 23.f}}},
+    {1, {{160.f, 900.f, 1140.f - 30.f - 30.f}}},
+    {2, {{160.f, 900.f, 1140.f - 30.f - 30.f}}},
+    {3, {{440.f, 900.f, 1140.f - 30.f - 30.f}, {120.f, 900.f, 1140.f - 30.f - 30.f}}},
 };
 
 std::string replayPath(int level) {

@@ -254,9 +254,9 @@ TEST_F(PlayerMovement, LandingPuffUnderTheFeet) {
     struct Case {
         size_t player;
         float scale;
-        float drop;  // below the sprite's centre: content height / 2 / (2 for size type 0, else 1)
+        float divisor;  // the puff sits content height / 2 / divisor below the sprite's centre
     };
-    const Case cases[] = {{0, 0.5f, 31.f}, {1, 1.0f, 62.f}};
+    const Case cases[] = {{0, 0.5f, 2.f}, {1, 1.0f, 1.f}};
     ASSERT_NE(startFixture("two_spawns.tmx"), nullptr);
     size_t puffsSeen = 0;
     for (int frame = 0; frame < 90 && puffsSeen < 2; ++frame) {
@@ -270,7 +270,8 @@ TEST_F(PlayerMovement, LandingPuffUnderTheFeet) {
             // Which player landed: the one whose sprite is right above the puff.
             for (const Case& c : cases) {
                 GamePlayer* p = player(c.player);
-                const eng::Vec2 feet = p->getBodySprite()->getPosition() - eng::Vec2(0.f, c.drop);
+                const float drop = p->getBodySprite()->getContentSize().height / 2.f / c.divisor;
+                const eng::Vec2 feet = p->getBodySprite()->getPosition() - eng::Vec2(0.f, drop);
                 if (std::fabs(feet.x - puff->getPositionX()) > 1.f) continue;
                 EXPECT_NEAR(puff->getPositionY(), feet.y, 2.f) << c.player;
                 EXPECT_FLOAT_EQ(puff->getScale(), c.scale) << c.player;
