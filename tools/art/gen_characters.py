@@ -3,9 +3,9 @@
 7-frame walk cycle each, plus the shared hand.
 
 The sprite is drawn at half scale in a level, where the physics body is 52 x 60 pixels for the
-smallest size type; the character fills 104 x 120 of the 112 x 124 image so that the drawn
-figure and the body agree. Feet touch the bottom edge, the figure faces right (the game flips
-it for left).
+smallest size type; the character fills 104 x 120 round the centre of the 120 x 132 image so
+that the drawn figure and the body agree. The feet stand on the body's bottom edge, the figure
+faces right (the game flips it for left).
 
 Usage: gen_characters.py OUT_DIR [PART COUNT]   (draws characters i with i % COUNT == PART)
 """
@@ -22,7 +22,10 @@ from gfx import Canvas, darker, lighter, mix, rgba  # noqa: E402
 
 W, H = manifest.size("player/player0/stay0.png")
 CX = W / 2
-FOOT_Y = H - 2  # bottom of the shoes
+# The figure is drawn in a 112 x 124 box (its outline fills 104 x 120: the physics body at half
+# scale) centred in the image; the margin keeps tilted walking frames, antennas and capes inside.
+OX, OY = (W - 112) / 2, (H - 124) / 2
+FOOT_Y = H / 2 + 60  # the body's bottom edge
 INK = (40, 28, 30, 255)
 
 # Each character: body shape and colours, face, accessories. Names and descriptions are those of
@@ -105,6 +108,11 @@ CHARS = [
 
 
 def body_box(shape):
+    x0, y0, x1, y1 = _body_box(shape)
+    return x0 + OX, y0 + OY, x1 + OX, y1 + OY
+
+
+def _body_box(shape):
     if shape == "capsule":
         return (10, 8, 102, 112)
     if shape == "round":
@@ -421,8 +429,8 @@ def draw_behind(cv, spec):
     if "tail" in acc:
         for k, a in enumerate((200, 215, 230)):
             r = math.radians(a)
-            cx, cy = x0 + 6, y0 + 55
-            m = cv.mask_line([(cx, cy), (cx + 20 * math.cos(r), cy + 20 * math.sin(r))], 7)
+            cx, cy = x0 + 11, y0 + 55
+            m = cv.mask_line([(cx, cy), (cx + 14 * math.cos(r), cy + 14 * math.sin(r))], 7)
             cv.paint(m, "#2a2a2a", INK, 1.0)
     if "boltwings" in acc:
         pass
@@ -439,7 +447,7 @@ def draw_body(cv, spec, blink):
     if "batears" in acc:
         for sx in (-1, 1):
             x = CX + sx * 24
-            cv.paint(cv.mask_poly([(x - 10, y0 + 20), (x + sx * 6, y0 - 6), (x + 10, y0 + 20)]), body, ol(body), 2.5)
+            cv.paint(cv.mask_poly([(x - 10, y0 + 20), (x + sx * 6, y0 - 2), (x + 10, y0 + 20)]), body, ol(body), 2.5)
     if "pigears" in acc:
         for sx in (-1, 1):
             x = CX + sx * 34
@@ -449,19 +457,19 @@ def draw_body(cv, spec, blink):
             x = CX + sx * 28
             cv.paint(cv.mask_poly([(x - 9, y0 + 14), (x + sx * 8, y0 - 10), (x + 9, y0 + 12)]), "#f4e7c8", INK, 2.0)
     if "crest" in acc:
-        for k, (dx, h) in enumerate(((-4, 18), (6, 22))):
+        for k, (dx, h) in enumerate(((-4, 13), (6, 17))):
             m = cv.mask_ellipse((CX + dx - 6, y0 - h, CX + dx + 6, y0 + 8))
             cv.paint(m, body, ol(body), 2.5)
     if "fuse" in acc:
-        cv.paint(cv.mask_rrect((CX + 6, y0 - 6, CX + 26, y0 + 10), 3), ("h", "#6d7380", "#444955"), INK, 2.0)
-        fm = cv.mask_line([(CX + 16, y0 - 4), (CX + 20, y0 - 10), (CX + 28, y0 - 12)], 3)
+        cv.paint(cv.mask_rrect((CX + 6, y0 - 3, CX + 26, y0 + 10), 3), ("h", "#6d7380", "#444955"), INK, 2.0)
+        fm = cv.mask_line([(CX + 16, y0 - 1), (CX + 21, y0 - 3), (CX + 28, y0 - 3)], 3)
         cv.paint(fm, "#c7a46a", INK, 1.2)
-        sp = gfx.rounded_star_mask(cv, CX + 30, y0 - 13, 9, 4, 6, round_px=1.5)
-        cv.fill(cv.grow(sp, 3), (255, 200, 60, 120))
-        cv.fill(sp, ("r", "#fffbe0", "#ff8a1a", CX + 30, y0 - 13, 9))
+        sp = gfx.rounded_star_mask(cv, CX + 31, y0 - 4, 8, 3.5, 6, round_px=1.5)
+        cv.fill(cv.grow(sp, 2.5), (255, 200, 60, 120))
+        cv.fill(sp, ("r", "#fffbe0", "#ff8a1a", CX + 31, y0 - 4, 8))
     if "antenna" in acc:
-        cv.fill(cv.mask_line([(CX, y0 + 4), (CX + 2, y0 - 6)], 3), "#6a7686")
-        cv.paint(cv.mask_circle(CX + 2, y0 - 8, 5), ("v", "#ff8f8f", "#e0283a"), INK, 1.6)
+        cv.fill(cv.mask_line([(CX, y0 + 4), (CX + 2, y0 - 3)], 3), "#6a7686")
+        cv.paint(cv.mask_circle(CX + 2, y0 - 4, 4.5), ("v", "#ff8f8f", "#e0283a"), INK, 1.6)
     if "sprout" in acc:
         cv.fill(cv.mask_line([(CX + 2, y0 + 4), (CX, y0 - 6)], 2.4), INK)
         cv.fill(cv.mask_line([(CX + 6, y0 + 4), (CX + 10, y0 - 5)], 2.4), INK)
@@ -527,7 +535,7 @@ def draw_body(cv, spec, blink):
         cv.fill(clip(cv.mask_rect((0, y1 - 30, W, H))), "#2450a8")
     if "pimples" in acc:
         for (px, py, r) in ((24, 30, 5), (80, 26, 4), (90, 60, 6), (20, 70, 4), (40, 88, 5), (70, 90, 3), (96, 86, 4)):
-            cv.paint(clip(cv.mask_circle(px, py, r)), darker(body, 0.18))
+            cv.paint(clip(cv.mask_circle(px + OX, py + OY, r)), darker(body, 0.18))
     if "pixels" in acc:
         import random
         rnd = random.Random(3)
@@ -578,11 +586,11 @@ def draw_body(cv, spec, blink):
     if "leafcap" in acc:
         for k, a in enumerate((-50, -20, 10, 40, 70)):
             r = math.radians(a - 90)
-            cx, cy = CX, y0 + 10
+            cx, cy = CX, y0 + 16
             m = cv.mask_ellipse((cx + 22 * math.cos(r) - 12, cy + 14 * math.sin(r) - 7, cx + 22 * math.cos(r) + 12,
                                  cy + 14 * math.sin(r) + 7))
             cv.paint(m, "#5fb53a", "#2c5a1a", 2.0)
-        cv.paint(cv.mask_rrect((CX - 4, y0 - 14, CX + 4, y0 + 4), 3), "#4d8f2c", "#2c5a1a", 1.5)
+        cv.paint(cv.mask_rrect((CX - 4, y0 - 5, CX + 4, y0 + 8), 3), "#4d8f2c", "#2c5a1a", 1.5)
     if "helmetstar" in acc:
         hm = cv.intersect(bm, cv.mask_rect((0, 0, W, y0 + 30)))
         cv.paint(hm, ("v", "#4a74d0", "#2e56b0"))
@@ -604,9 +612,9 @@ def draw_body(cv, spec, blink):
         for dx in (-6, 0, 6):
             cv.fill(cv.mask_arc((CX + dx - 8, y0 - 10, CX + dx + 8, y0 + 6), 200, 340, 2.5), INK)
     if "gourdleaf" in acc:
-        cv.paint(cv.mask_ellipse((CX - 20, y0 - 8, CX + 4, y0 + 10)), "#4caf3a", "#245a1a", 2.0)
-        cv.paint(cv.mask_ellipse((CX + 2, y0 - 10, CX + 26, y0 + 8)), "#5fc24a", "#245a1a", 2.0)
-        cv.paint(cv.mask_rrect((CX - 3, y0 - 4, CX + 3, y0 + 8), 2), "#6b4a2a")
+        cv.paint(cv.mask_ellipse((CX - 20, y0 - 3, CX + 4, y0 + 13)), "#4caf3a", "#245a1a", 2.0)
+        cv.paint(cv.mask_ellipse((CX + 2, y0 - 5, CX + 26, y0 + 11)), "#5fc24a", "#245a1a", 2.0)
+        cv.paint(cv.mask_rrect((CX - 3, y0 - 1, CX + 3, y0 + 10), 2), "#6b4a2a")
     if "headset" in acc:
         cv.fill(cv.mask_arc((x0 - 2, y0 - 2, x1 + 2, y0 + 70), 190, 350, 4), "#333")
         cv.paint(cv.mask_rrect((x1 - 10, y0 + 30, x1 + 4, y0 + 52), 5), "#444", INK, 1.5)
@@ -638,9 +646,9 @@ def draw_body(cv, spec, blink):
         cv.fill(gfx.rounded_star_mask(cv, sx, sy, 5.5, 2.3), "#ffffff")
     if "boltwings" in acc:
         for sx in (-1, 1):
-            x = CX + 4 + sx * 40
+            x = CX + 4 + sx * 38
             y = y0 + 34
-            m = cv.mask_poly([(x, y), (x + sx * 14, y - 14), (x + sx * 8, y - 2), (x + sx * 16, y - 4), (x + sx * 4, y + 10)])
+            m = cv.mask_poly([(x, y), (x + sx * 12, y - 14), (x + sx * 7, y - 2), (x + sx * 13, y - 4), (x + sx * 4, y + 10)])
             cv.paint(m, "#f4c21c", INK, 1.8)
     return bm
 
@@ -717,8 +725,8 @@ def render_character(spec, out, folder, only=None):
         stride = 9 * math.sin(ph)
         lf = (-stride, max(0.0, 6 * math.cos(ph)))
         rf = (stride, max(0.0, -6 * math.cos(ph)))
-        bob = -3.0 * abs(math.cos(ph))
-        tilt = 4 + 2.5 * math.sin(2 * ph)
+        bob = -2.0 * abs(math.cos(ph))
+        tilt = 3 + 1.5 * math.sin(2 * ph)
         frame(f"walk{i}", 0.99 + 0.02 * abs(math.sin(ph)), bob, tilt, False, lf, rf)
     return images
 

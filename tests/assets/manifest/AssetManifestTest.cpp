@@ -193,11 +193,14 @@ TEST(AssetManifest, EveryAtlasCellHoldsAGlyph) {
     }
 }
 
-// The body sprite is drawn at half scale over a physics body of 52 x 60 pixels (size type 0):
-// the opaque figure must fill about 104 x 120 image pixels, centred, with the feet on the bottom.
+// The body sprite is drawn at half scale over a physics body of 52 x 60 pixels (size type 0),
+// centred on it: the opaque figure must fill about 104 x 120 image pixels round the image's
+// centre, with the feet on the body's bottom edge (60 image pixels below the centre), and nothing
+// of it may be cut off at the image's edges, walking frames included.
 TEST(AssetManifest, CharactersFillTheirPhysicsBody) {
     for (int c = 0; c < 27; ++c) {
-        for (const char* frame : {"stay0", "stay3", "walk0", "walk3"}) {
+        for (const char* frame : {"stay0", "stay1", "stay2", "stay3", "walk0", "walk1", "walk2", "walk3", "walk4",
+                                  "walk5", "walk6"}) {
             std::string rel = "player/player" + std::to_string(c) + "/" + frame + ".png";
             std::string file = locate(rel);
             if (file.empty()) continue;
@@ -214,10 +217,13 @@ TEST(AssetManifest, CharactersFillTheirPhysicsBody) {
             ASSERT_GE(x1, 0);
             int w = x1 - x0 + 1, h = y1 - y0 + 1;
             EXPECT_GE(w, 88) << "figure narrower than the body";
-            EXPECT_LE(w, img.w);
             EXPECT_GE(h, 100) << "figure shorter than the body";
-            EXPECT_GE(y1, img.h - 5) << "feet do not reach the bottom of the body";
+            EXPECT_NEAR(y1, img.h / 2.0 + 60, 4) << "feet not on the body's bottom edge";
             EXPECT_NEAR((x0 + x1) / 2.0, img.w / 2.0, 12) << "figure not centred on the body";
+            int edge = 0;
+            for (int x = 0; x < img.w; ++x) edge = std::max({edge, int(img.alpha(x, 0)), int(img.alpha(x, img.h - 1))});
+            for (int y = 0; y < img.h; ++y) edge = std::max({edge, int(img.alpha(0, y)), int(img.alpha(img.w - 1, y))});
+            EXPECT_LT(edge, 60) << "the figure is cut off at the image's edge";
         }
     }
 }
