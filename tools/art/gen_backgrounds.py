@@ -7,7 +7,7 @@ scene file puts it at (640, -1990) in the 1280 x 720 design space, y up), whose 
 buttons stand on. Turning the wheel does not change a circle, so the ground can be painted into
 the still background while the articles and buttons turn over it.
 
-Usage: gen_backgrounds.py OUT_DIR
+Usage: gen_backgrounds.py OUT_DIR [PART COUNT]   (draws the pictures i with i % COUNT == PART)
 """
 import math
 import os
@@ -48,6 +48,25 @@ def level_background(th, k):
         sc.mountains(cv, 480, 170, th["far"], 20, n=4)
     else:
         sc.hills(cv, 430, 70, th["far"], 30)
+    # distant scenery standing behind the near hills, softened by the air in front of it
+    far = Canvas(W, H, SS)
+    rnd2 = random.Random(60 + k)
+    for i in range(9):
+        x = 70 + i * 140 + rnd2.uniform(-30, 30)
+        y = 540 + rnd2.uniform(-20, 10)
+        s_ = rnd2.uniform(0.4, 0.55)
+        if th["name"] == "meadow":
+            (sc.round_tree if i % 3 else sc.pine)(far, x, y, s_, th)
+        elif th["name"] == "desert":
+            (sc.cactus if i % 3 else sc.palm)(far, x, y, s_, th)
+        elif th["name"] == "snow":
+            sc.pine(far, x, y, s_, th, snow=True)
+        else:
+            (sc.glow_tree if i % 2 else sc.dead_tree)(far, x, y, s_, th)
+    haze = far.img.copy()
+    haze.putalpha(haze.getchannel("A").point(lambda v: int(v * 0.75)))
+    cv.img.alpha_composite(haze)
+    cv.fill(cv.intersect(cv.mask_rect((0, 0, W, H)), far.img.getchannel("A")), gfx.rgba(th["sky"][1], 90))
     sc.hills(cv, 520, 60, th["near"], 40 + k)
     m = sc.hills(cv, 610, 35, darker(th["near"], 0.08), 50 + k)
     # keep the play area calm: a soft haze over the lower part
@@ -245,17 +264,18 @@ def pass_door():
 
 def main():
     out = sys.argv[1]
+    part, count = (int(sys.argv[2]), int(sys.argv[3])) if len(sys.argv) > 3 else (0, 1)
+    jobs = []
     for k, th in enumerate(sc.THEMES):
-        gfx.save(level_background(th, k), out, f"bg/backGround{k}.jpg")
-        gfx.save(wheel_background(th, k), out, f"selectPassRes/chapter{k}/bg.jpg")
-    gfx.save(main_menu(), out, "mainMenu/bg.jpg")
-    gfx.save(splash(), out, "mainMenu/shanPing1.png")
-    gfx.save(loading_bg(), out, "loading/bg.jpg")
-    gfx.save(cave_bg(0), out, "menu/selectPassBg0.jpg")
-    gfx.save(cave_bg(1), out, "menu/selectPassBg1.jpg")
-    gfx.save(small_select_bg(), out, "menu/smallSelectPassBg0.jpg")
-    gfx.save(cave_mouth(), out, "bg/cavePass.png")
-    gfx.save(pass_door(), out, "bg/passDoor.png")
+        jobs.append((f"bg/backGround{k}.jpg", lambda th=th, k=k: level_background(th, k)))
+        jobs.append((f"selectPassRes/chapter{k}/bg.jpg", lambda th=th, k=k: wheel_background(th, k)))
+    jobs += [("mainMenu/bg.jpg", main_menu), ("mainMenu/shanPing1.png", splash), ("loading/bg.jpg", loading_bg),
+             ("menu/selectPassBg0.jpg", lambda: cave_bg(0)), ("menu/selectPassBg1.jpg", lambda: cave_bg(1)),
+             ("menu/smallSelectPassBg0.jpg", small_select_bg), ("bg/cavePass.png", cave_mouth),
+             ("bg/passDoor.png", pass_door)]
+    for i, (rel, fn) in enumerate(jobs):
+        if i % count == part:
+            gfx.save(fn(), out, rel)
 
 
 if __name__ == "__main__":
