@@ -173,24 +173,37 @@ def lottery_machine():
     cv, w, h = new(p)
     cx, cy = w / 2, h / 2
     dy = cy - 58  # drum centre in image coordinates
-    base = cv.mask_rrect((20, cy + 40, w - 20, h - 6), 30)
+    crown = cv.mask_rrect((cx - 74, cy - 205, cx + 74, cy - 172), 16)  # holds the lamps
+    cv.paint(crown, ("v", "#ff8a7a", "#d0302c"), wd.INK, 3)
+    for sx in (-1, 1):  # little feet
+        cv.paint(cv.mask_rrect((cx + sx * 110 - 22, h - 26, cx + sx * 110 + 22, h - 4), 8), ("v", "#ffd35a", "#c98a1c"),
+                 wd.INK, 2.5)
+    base = cv.mask_rrect((20, cy + 40, w - 20, h - 16), 30)
     cv.paint(base, ("v", "#ff7b6b", "#c0282a"), wd.INK, 3.5, shadow=(0, 4, 4, 110))
-    cv.fill(cv.intersect(base, cv.mask_rect((0, cy + 44, w, cy + 60))), (255, 255, 255, 60))
-    neck = cv.mask_rrect((cx - 70, dy + 100, cx + 70, cy + 60), 12)
+    for k in range(-4, 5):  # candy stripes
+        x = cx + k * 34
+        cv.fill(cv.intersect(base, cv.mask_poly([(x - 8, cy + 40), (x + 8, cy + 40), (x - 8, h), (x - 24, h)])),
+                (255, 255, 255, 45))
+    cv.fill(cv.intersect(base, cv.mask_rect((0, cy + 40, w, cy + 54))), ("v", "#ffe27a", "#e0952a"))
+    cv.fill(cv.intersect(base, cv.mask_rect((0, cy + 54, w, cy + 57))), (90, 30, 10, 120))
+    neck = cv.mask_rrect((cx - 70, dy + 100, cx + 70, cy + 48), 12)
     cv.paint(neck, ("v", "#ffd35a", "#e0952a"), wd.INK, 3)
     ring = cv.subtract(cv.mask_circle(cx, dy, 132), cv.mask_circle(cx, dy, 121))
     cv.paint(ring, ("v", "#ffd35a", "#e0952a"), wd.INK, 3.5)
     glass = cv.mask_circle(cx, dy, 121)
     cv.fill(glass, ("r", (235, 250, 255, 40), (170, 215, 245, 110), cx - 30, dy - 40, 150))  # the balls show through
     cv.fill(cv.mask_arc((cx - 100, dy - 100, cx + 100, dy + 100), 200, 250, 10), (255, 255, 255, 150))
-    # lamp sockets on top of the drum ring
+    cv.fill(cv.mask_arc((cx - 86, dy - 86, cx + 86, dy + 86), 205, 220, 6), (255, 255, 255, 120))
+    # lamp sockets on the crown
     for i in range(3):
         x = cx + 43 * i - 38
         cv.paint(cv.mask_circle(x, cy - 193, 15), "#5a2a10", wd.INK, 2)
     # chute frame and crank plate
     cv.paint(cv.mask_rrect((cx - 67 - 44, cy + 89 - 30, cx - 67 + 44, cy + 89 + 30), 14), ("v", "#ffe27a", "#e0952a"), wd.INK, 3)
     cv.paint(cv.mask_circle(cx + 33, cy + 83, 36), ("v", "#ffe27a", "#e0952a"), wd.INK, 3)
-    wd.caption(cv, (cx, h - 30), "幸运扭蛋", 30)
+    slot = cv.mask_rrect((cx + 84, cy + 70, cx + 96, cy + 100), 5)  # the coin slot
+    cv.paint(slot, "#2a1008", "#ffe27a", 2)
+    wd.caption(cv, (cx, cy + 142), "幸运扭蛋", 28)  # above the draw button that covers the base
     for k in range(8):
         a = math.radians(k * 45 + 22)
         cv.fill(cv.mask_circle(cx + 126 * math.cos(a), dy + 126 * math.sin(a), 3.5), "#fff6c8")
