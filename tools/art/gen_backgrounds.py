@@ -195,10 +195,28 @@ def cave_bg(variant):
     wall = ("#5a4a6a", "#2a1f36") if variant == 0 else ("#3a5a7a", "#1a2a40")
     cv.fill(cv.mask_rect((0, 0, W, H)), ("v", wall[0], wall[1]))
     rnd = random.Random(40 + variant)
-    for _ in range(26):  # rock lumps
-        x, y, r = rnd.uniform(0, W), rnd.uniform(0, 520), rnd.uniform(30, 90)
-        cv.fill(cv.mask_ellipse((x - r, y - r * 0.7, x + r, y + r * 0.7)), (0, 0, 0, 35))
-        cv.fill(cv.mask_ellipse((x - r * 0.6, y - r * 0.6, x + r * 0.2, y - r * 0.1)), (255, 255, 255, 18))
+    for layer in range(4):  # rock layers, darker towards the front
+        base = 170 + layer * 95
+        pts = [(0, H)]
+        for i in range(0, 33):
+            x = i * 40
+            pts.append((x, base + 26 * math.sin(x / 170.0 + layer * 1.7) + rnd.uniform(-8, 8)))
+        pts.append((W, H))
+        col = darker(wall[0], 0.12 + layer * 0.1)
+        cv.paint(cv.mask_poly(pts), ("v", lighter(col, 0.08), col, base - 30, base + 120), darker(col, 0.35), 2)
+    for _ in range(14):  # cracks and pebbles in the walls
+        x, y = rnd.uniform(0, W), rnd.uniform(180, 500)
+        cv.fill(cv.mask_line([(x, y), (x + rnd.uniform(-30, 30), y + rnd.uniform(10, 40))], 2), (0, 0, 0, 60))
+    glow = "#ffb347" if variant == 0 else "#7fd6ff"
+    for x in (300, 980):  # wall lights
+        y = 330
+        cv.fill(cv.mask_circle(x, y - 30, 110), ("r", gfx.rgba(glow, 110), gfx.rgba(glow, 0), x, y - 30, 110))
+        cv.paint(cv.mask_poly([(x - 10, y), (x + 10, y), (x + 6, y + 40), (x - 6, y + 40)]), "#6a4a2a", "#2a1a0a", 2)
+        if variant == 0:
+            flame = cv.union(cv.mask_circle(x, y - 10, 12), cv.mask_poly([(x - 12, y - 10), (x, y - 44), (x + 12, y - 10)]))
+            cv.fill(flame, ("v", "#fff3a0", "#ff7a1a"))
+        else:
+            sc.crystal(cv, x, y + 2, 0.3, sc.THEMES[2], col=glow)
     for i in range(16):  # stalactites
         x = 40 + i * 80 + rnd.uniform(-20, 20)
         h = rnd.uniform(50, 140)
@@ -233,15 +251,15 @@ def small_select_bg():
 def cave_mouth():
     w, h = 220, 260
     cv = Canvas(w, h, 4)
-    rockm = cv.union(cv.mask_ellipse((0, 0, w, h * 0.9)), cv.mask_rect((0, h * 0.45, w, h)))
+    # the lower half lies below the ground line: left clear so that each cave's own floor shows
+    rockm = cv.intersect(cv.union(cv.mask_ellipse((0, 0, w, h * 0.9)), cv.mask_rect((0, h * 0.45, w, h))),
+                         cv.mask_rrect((0, 0, w, 146), 8))
     cv.paint(rockm, ("v", "#9a8a7a", "#5a4a3a"), "#2a2018", 3)
     for (x, y, r) in ((40, 60, 18), (170, 50, 22), (30, 140, 14), (190, 150, 16), (110, 28, 14)):
         cv.fill(cv.mask_circle(x, y, r), (255, 255, 255, 35))
     hole = cv.union(cv.mask_ellipse((45, 40, w - 45, 220)), cv.mask_rect((45, 130, w - 45, 132)))
     hole = cv.intersect(hole, cv.mask_rect((0, 0, w, 131)))
     cv.paint(hole, ("v", "#0a0608", "#2a1a12"), "#2a2018", 3)
-    cv.fill(cv.mask_rect((0, 130, w, h)), ("v", "#8a6a4a", "#4a3420"))
-    cv.fill(cv.mask_rect((0, 126, w, 136)), "#b08a5a")
     return cv.result()
 
 
