@@ -143,10 +143,15 @@ EFFECTS = {
 }
 
 
+# Peak levels (dBFS) of the dense sounds that play all the time: a jump on every take-off, an
+# article for every piece of scenery that pops up on the wheel.
+PEAKS = {"playerJump": -10.0, "articleJump": -10.0, "buttonTouch": -5.0}
+
+
 def main():
     out, oggenc = sys.argv[1], sys.argv[2]
     for name, fn in EFFECTS.items():
-        s.write_ogg(oggenc, out, f"sound/effect/{name}.ogg", fn())
+        s.write_ogg(oggenc, out, f"sound/effect/{name}.ogg", fn(), peak_db=PEAKS.get(name, -3.0))
 
 
 if __name__ == "__main__":

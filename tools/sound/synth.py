@@ -157,11 +157,12 @@ def write_wav(path, x):
         w.writeframes(pcm.tobytes())
 
 
-def write_ogg(oggenc, root, rel, x, quality=4, loop=False):
+def write_ogg(oggenc, root, rel, x, quality=4, loop=False, peak_db=-3.0):
     """A loop is written as it is (it already starts at a zero crossing and wraps round
-    continuously); anything else gets a short fade at both ends."""
+    continuously); anything else gets a short fade at both ends. peak_db sets the loudness:
+    sounds heard very often sit lower than the rest."""
     x = np.asarray(x, float)
-    x = normalise(x if loop else taper(x))
+    x = normalise(x if loop else taper(x), min(PEAK, 10 ** (peak_db / 20)))
     path = os.path.join(root, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     fd, wav = tempfile.mkstemp(suffix=".wav")
