@@ -11,6 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gfx  # noqa: E402
 import manifest  # noqa: E402
 from gfx import Canvas  # noqa: E402
+from PIL import Image  # noqa: E402
 
 # atlas -> (fill gradient top, bottom, outline colour, weight); each suits what it sits on
 STYLES = {
@@ -24,28 +25,47 @@ STYLES = {
 }
 
 
+def glyph(c, ch, style):
+    """One character with its outline, drawn large and cropped to its ink."""
+    top, bottom, ol, weight = style
+    size = ch * 1.1
+    cv = Canvas(int(size * 1.6), int(size * 1.6), 4)
+    m = cv.mask_text((cv.w / 2, cv.h / 2), c, size, anchor="mm")
+    bold = cv.grow(m, size * 0.03 * weight)
+    bb = bold.getbbox()
+    cv.paint(bold, ("v", top, bottom, bb[1] / cv.ss, bb[3] / cv.ss), ol, size * 0.085)
+    img = cv.result()
+    return img.crop(img.getbbox())
+
+
 def atlas(out, path):
     a = manifest.attrs(path)
     cw, ch = (int(v) for v in a["cell"].split("x"))
     first, count = a["first"], int(a["chars"])
-    top, bottom, ol, weight = STYLES[path]
-    cv = Canvas(cw * count, ch, 4)
-    ow = max(1.2, ch * 0.075)
-    size = ch * 1.02
-    # the widest digit must fit its cell with its outline
-    while gfx.text_width("0", size) + 2 * ow + 2 > cw and size > 6:
-        size -= 0.5
+    sheet = Image.new("RGBA", (cw * count, ch), (0, 0, 0, 0))
+    # every digit gets the same height, filling the cell; narrow the glyphs (not below 70 %) when
+    # the cell is narrower than the font's digits, so that small atlases stay legible
+    digits = [glyph(chr(ord("0") + d), ch, STYLES[path]) for d in range(10)]
+    gh = max(g.height for g in digits)
+    target_h = ch - 2
+    k = target_h / gh
+    widest = max(g.width for g in digits) * k
+    squeeze = max(0.7, min(1.0, (cw - 2) / widest))
     for i in range(count):
         c = chr(ord(first) + i)
-        cx, cy = i * cw + cw / 2, ch / 2
-        m = cv.mask_text((cx, cy), c, size, anchor="mm")
-        bold = cv.grow(m, ch * 0.025 * weight)
-        bb = bold.getbbox()
-        if not bb:
-            continue
-        fill = ("v", top, bottom, bb[1] / cv.ss, bb[3] / cv.ss)
-        cv.paint(bold, fill, ol, ow)
-    gfx.save(cv.result(), out, path)
+        g = glyph(c, ch, STYLES[path])
+        w = max(1, round(g.width * k * squeeze))
+        h = max(1, round(g.height * k))
+        if w > cw - 1:  # a wide sign such as "/" keeps inside its cell
+            h = max(1, round(h * (cw - 1) / w))
+            w = cw - 1
+        g = g.resize((w, h), Image.LANCZOS)
+        if c in "0123456789":
+            y = (ch - h) // 2
+        else:  # punctuation keeps its place on the baseline or the middle
+            y = ch - 1 - h if c in ".," else (ch - h) // 2
+        sheet.alpha_composite(g, (i * cw + (cw - w) // 2, y))
+    gfx.save(sheet, out, path)
 
 
 def main():
