@@ -8,10 +8,9 @@
 // line is shared with the other asset tests.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -19,8 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -88,7 +87,9 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool isImage(const std::string& p) { return endsWith(p, ".png") || endsWith(p, ".jpg"); }
+bool isImage(const std::string& p) {
+    return endsWith(p, ".png") || endsWith(p, ".jpg");
+}
 
 struct Image {
     int w = 0, h = 0;
@@ -123,10 +124,14 @@ void expectAllExist(bool levels) {
     EXPECT_TRUE(missing.empty()) << missing.size() << " missing:" << list;
 }
 
-TEST(AssetManifest, EveryListedAssetExists) { expectAllExist(false); }
+TEST(AssetManifest, EveryListedAssetExists) {
+    expectAllExist(false);
+}
 
 // The 76 level files, kept apart so that a missing level does not hide the other checks.
-TEST(AssetManifest, EveryLevelFileExists) { expectAllExist(true); }
+TEST(AssetManifest, EveryLevelFileExists) {
+    expectAllExist(true);
+}
 
 TEST(AssetManifest, ImagesDecodeAtTheSizesTheirUsersAssume) {
     int checked = 0;
@@ -183,7 +188,8 @@ TEST(AssetManifest, EveryAtlasCellHoldsAGlyph) {
             int ink = 0;
             for (int y = 0; y < ch; ++y)
                 for (int x = c * cw; x < (c + 1) * cw; ++x) ink += img.alpha(x, y) > 128;
-            EXPECT_GT(ink, cw * ch / 12) << "cell " << c << " ('" << char(e.attrs.at("first")[0] + c) << "') is blank";
+            EXPECT_GT(ink, cw * ch / 12)
+                << "cell " << c << " ('" << char(e.attrs.at("first")[0] + c) << "') is blank";
             // glyphs stay inside their cell, or they bleed into the neighbour's
             for (int y = 0; y < ch; ++y) {
                 EXPECT_LT(img.alpha(c * cw, y), 40) << "cell " << c << " touches its left edge";
@@ -199,8 +205,8 @@ TEST(AssetManifest, EveryAtlasCellHoldsAGlyph) {
 // of it may be cut off at the image's edges, walking frames included.
 TEST(AssetManifest, CharactersFillTheirPhysicsBody) {
     for (int c = 0; c < 27; ++c) {
-        for (const char* frame : {"stay0", "stay1", "stay2", "stay3", "walk0", "walk1", "walk2", "walk3", "walk4",
-                                  "walk5", "walk6"}) {
+        for (const char* frame : {"stay0", "stay1", "stay2", "stay3", "walk0", "walk1", "walk2", "walk3",
+                                  "walk4", "walk5", "walk6"}) {
             std::string rel = "player/player" + std::to_string(c) + "/" + frame + ".png";
             std::string file = locate(rel);
             if (file.empty()) continue;
@@ -221,8 +227,10 @@ TEST(AssetManifest, CharactersFillTheirPhysicsBody) {
             EXPECT_NEAR(y1, img.h / 2.0 + 60, 4) << "feet not on the body's bottom edge";
             EXPECT_NEAR((x0 + x1) / 2.0, img.w / 2.0, 12) << "figure not centred on the body";
             int edge = 0;
-            for (int x = 0; x < img.w; ++x) edge = std::max({edge, int(img.alpha(x, 0)), int(img.alpha(x, img.h - 1))});
-            for (int y = 0; y < img.h; ++y) edge = std::max({edge, int(img.alpha(0, y)), int(img.alpha(img.w - 1, y))});
+            for (int x = 0; x < img.w; ++x)
+                edge = std::max({edge, int(img.alpha(x, 0)), int(img.alpha(x, img.h - 1))});
+            for (int y = 0; y < img.h; ++y)
+                edge = std::max({edge, int(img.alpha(0, y)), int(img.alpha(img.w - 1, y))});
             EXPECT_LT(edge, 60) << "the figure is cut off at the image's edge";
         }
     }
@@ -281,7 +289,8 @@ bool decodeOgg(const Vorbis& v, const std::string& path, Sound& out) {
 
 bool oggHeaderLooksRight(const std::string& bytes) {
     // first page "OggS", first packet the Vorbis identification header
-    return bytes.size() > 64 && bytes.compare(0, 4, "OggS") == 0 && bytes.find("\x01vorbis") != std::string::npos;
+    return bytes.size() > 64 && bytes.compare(0, 4, "OggS") == 0 &&
+           bytes.find("\x01vorbis") != std::string::npos;
 }
 
 TEST(AssetManifest, SoundsDecodeWithoutClipping) {
@@ -334,8 +343,8 @@ TEST(AssetManifest, MusicLoopsJoinWithoutAClick) {
         size_t n = x.size();
         EXPECT_LT(std::fabs(x[0]), 0.06f);
         EXPECT_LT(std::fabs(x[n - 1]), 0.06f);
-        float around = std::max({std::fabs(x[1] - x[0]), std::fabs(x[2] - x[1]), std::fabs(x[n - 1] - x[n - 2]),
-                                 std::fabs(x[n - 2] - x[n - 3])});
+        float around = std::max({std::fabs(x[1] - x[0]), std::fabs(x[2] - x[1]),
+                                 std::fabs(x[n - 1] - x[n - 2]), std::fabs(x[n - 2] - x[n - 3])});
         EXPECT_LE(std::fabs(x[0] - x[n - 1]), 2.f * around + 0.01f);
     }
     EXPECT_GT(loops, 0);
@@ -385,7 +394,8 @@ std::unique_ptr<SceneNode> readScene(const std::string& text) {
         }
         auto n = std::make_unique<SceneNode>();
         std::string attrs = m[2];
-        for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attr); a != std::sregex_iterator(); ++a)
+        for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attr); a != std::sregex_iterator();
+             ++a)
             n->attrs[(*a)[1]] = (*a)[2];
         n->type = n->attrs["type"];
         n->name = n->attrs["name"];
@@ -461,7 +471,8 @@ TEST(AssetManifest, ParticleFilesNameExistingTextures) {
         std::smatch m;
         ASSERT_TRUE(std::regex_search(text, m, texture));
         EXPECT_FALSE(locate(m[1]).empty()) << m[1];
-        for (const char* key : {"maxParticles", "duration", "emitterType", "particleLifespan", "startParticleSize"})
+        for (const char* key :
+             {"maxParticles", "duration", "emitterType", "particleLifespan", "startParticleSize"})
             EXPECT_NE(text.find(std::string("<key>") + key + "</key>"), std::string::npos) << key;
     }
 }

@@ -31,7 +31,8 @@ TEST_F(SceneFilesLoad, LoadingScreen) {
     EXPECT_GE(runner->getPosition().x, 0.f);
     EXPECT_LE(runner->getPosition().x + 490.f, 1280.f);
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(dynamic_cast<eng::Sprite*>(SceneReader::findNodeByName(root.get(), "player" + std::to_string(i))))
+        EXPECT_TRUE(
+            dynamic_cast<eng::Sprite*>(SceneReader::findNodeByName(root.get(), "player" + std::to_string(i))))
             << i;
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(SceneReader::findNodeByName(root.get(), "point" + std::to_string(i))) << i;
