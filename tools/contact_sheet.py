@@ -45,7 +45,10 @@ def main():
     rows = (len(paths) + cols - 1) // cols
     sheet = Image.new("RGB", (cols * cell, rows * (cell + label_h)), (250, 250, 250))
     d = ImageDraw.Draw(sheet)
-    small = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 11)
+    try:
+        small = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 11)
+    except OSError:
+        small = ImageFont.load_default()
     for i, p in enumerate(paths):
         x, y = (i % cols) * cell, (i // cols) * (cell + label_h)
         f = os.path.join(a.assets, p)

@@ -74,6 +74,9 @@ def main():
     out = sys.argv[1]
     dest = os.path.join(out, "font", "HKYuanMini.ttf")
     os.makedirs(os.path.dirname(dest), exist_ok=True)
+    if not os.path.exists(SOURCE):
+        sys.exit(f"gen_font: {SOURCE} is missing: install the Debian package fonts-wqy-microhei "
+                 "(tools/install-deps.sh does)")
     with open(SOURCE, "rb") as f:
         face = extract_face(f.read(), 0)
     tmp = dest + ".tmp"
