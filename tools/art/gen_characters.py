@@ -7,6 +7,10 @@ smallest size type; the character fills 104 x 120 round the centre of the 120 x 
 that the drawn figure and the body agree. The feet stand on the body's bottom edge, the figure
 faces right (the game flips it for left).
 
+Every character is our own design: a body shape, a colour, a face and a few props that tell its
+name's joke. Walking frames lean forward by up to 4.5 degrees about the feet, which moves the top
+of the head about 8 pixels to the right, so props on the right keep clear of that margin.
+
 Usage: gen_characters.py OUT_DIR [PART COUNT]   (draws characters i with i % COUNT == PART)
 """
 import math
@@ -27,87 +31,97 @@ CX = W / 2
 OX, OY = (W - 112) / 2, (H - 124) / 2
 FOOT_Y = H / 2 + 60  # the body's bottom edge
 INK = (40, 28, 30, 255)
+SKIN = "#f3cfa6"
 
-# Each character: body shape and colours, face, accessories. Names and descriptions are those of
-# the character table; the looks follow them.
+# Each character: body shape and colours, eyes, brows, mouth and props. Names and descriptions are
+# those of the character table; the looks follow their jokes.
 CHARS = [
-    # 0 小黄: a yellow capsule in overalls with goggles, always running after stars
-    dict(shape="capsule", body="#ffd83a", eyes="goggle2", mouth="smile", acc=["overalls"],
-         low="#3d73c9", shoe="#3a2d28"),
-    # 1 蝙蝠啥: dark hero of the night, bat-eared cowl, yellow belt, cape
-    dict(shape="capsule", body="#3b3f4c", eyes="slits", mouth="flat", acc=["cape", "batears", "belt"],
-         cape="#23242c", face="#f1c9a0", shoe="#1d1e24"),
-    # 2 白白: a white robot with a dark visor and an antenna
-    dict(shape="square", body="#eef2f6", eyes="visor", mouth="none", acc=["antenna", "chestlight"],
-         shoe="#8a97a8"),
-    # 3 苦力怕: a green block with a pixel face; stay away
-    dict(shape="block", body="#5cb84a", eyes="pixel", mouth="pixel", acc=["pixels"], shoe="#2f6b28"),
-    # 4 小贱贱: red masked chatterbox
-    dict(shape="round", body="#d8262f", eyes="mask", mouth="none", acc=["maskpatch", "belt"],
-         shoe="#3b1517"),
-    # 5 大嘴黄: yellow, huge red lips
-    dict(shape="round", body="#ffcf2e", eyes="normal", mouth="lips", acc=["hair3"], shoe="#8a4b1e"),
-    # 6 小绿: all green but hates green, so a red cap
-    dict(shape="egg", body="#7fd35a", eyes="normal", mouth="smile", acc=["cap"], cap="#e0342f",
-         shoe="#3a5f2a"),
-    # 7 绿灯啥: green suit, black domino mask, glowing ring emblem
-    dict(shape="capsule", body="#2fae57", eyes="domino", mouth="smile", acc=["ringemblem", "blackshoulders"],
-         face="#f1c9a0", shoe="#1b1b1b"),
-    # 8 红小钢: red and gold armour with a glowing chest light
-    dict(shape="square", body="#c62830", eyes="faceplate", mouth="none", acc=["chestlight", "goldplate"],
-         shoe="#e2b23a"),
-    # 9 独眼黄: yellow one-eyed prankster in overalls
-    dict(shape="capsule", body="#ffd83a", eyes="goggle1", mouth="grin", acc=["overalls", "sprout"],
-         low="#5a6fb3", shoe="#3a2d28"),
-    # 10 馆长: bald curator with glasses, moustache and an arrow in the knee
-    dict(shape="pear", body="#e8b48a", eyes="glasses", mouth="moustache", acc=["vest", "arrow"],
-         low="#6c4b3a", shoe="#402c22"),
-    # 11 无脸男: black shade with a white mask
-    dict(shape="egg", body="#2a2530", eyes="noface", mouth="none", acc=[], shoe="#1b1820"),
-    # 12 茄茄: handsome eggplant with a leafy cap
-    dict(shape="egg", body="#7b3fa0", eyes="cool", mouth="smirk", acc=["leafcap"], shoe="#3e1f52"),
-    # 13 76人: old soldier turned basketball fan: red visor, jersey number 76
-    dict(shape="capsule", body="#c9a27a", eyes="redvisor", mouth="flat", acc=["jersey76", "whitehair"],
-         low="#1d4fa3", shoe="#222"),
-    # 14 蜘蛛啥: red with web lines and big white eyes
-    dict(shape="round", body="#d92a2f", eyes="spider", mouth="none", acc=["web", "bluesides"],
-         shoe="#2450a8"),
-    # 15 海绵黄: a square yellow sponge-like fellow covered in pimples
-    dict(shape="block", body="#f5e53c", eyes="biground", mouth="buck", acc=["pimples", "shorts"],
-         low="#9a6232", shoe="#1c1c1c"),
-    # 16 超人: blue hero, red cape, underwear now worn inside
-    dict(shape="capsule", body="#2f6fd6", eyes="normal", mouth="smile", acc=["cape", "emblem", "hairlock"],
-         cape="#e0302c", face="#f3cfa6", shoe="#c8232a"),
-    # 17 闪电啥: the fast one: red with lightning wings and emblem
-    dict(shape="capsule", body="#e23a2a", eyes="domino", mouth="smile", acc=["bolt", "boltwings"],
-         face="#f1c9a0", shoe="#f4c21c"),
+    # 0 小黄: always running after stars: a scarf flying and a star pinned in the hair
+    dict(shape="capsule", body="#ffd83a", eyes="big", mouth="open", cheeks=True,
+         acc=["scarf", "starpin"], scarf="#e8463a", shoe="#d8453a"),
+    # 1 蝙蝠啥: out at night: a little bat with tall ears, webbed wings and moon-yellow eyes
+    dict(shape="egg", body="#4a4474", eyes="night", mouth="fang",
+         acc=["batwings", "tallears", "belly", "moon"], belly="#9a90c4", shoe="#2c2848"),
+    # 2 白白: a high-tech robot: screen face, ear discs, antenna and a button panel
+    dict(shape="square", body="#eef2f6", eyes="screen", mouth="none",
+         acc=["antenna", "eardiscs", "panel"], trim="#ff8a3a", shoe="#8a97a8"),
+    # 3 苦力怕: explosion is art: a green block in a painter's beret with a lit fuse, paint splats
+    dict(shape="block", body="#5cb84a", eyes="sly", brows="angry", mouth="zigzag",
+         acc=["splats", "beret"], shoe="#2f6b28"),
+    # 4 小贱贱: the village chatterbox: bandana, a wink and a mouth that never stops
+    dict(shape="round", body="#d8262f", eyes="wink", mouth="chatter",
+         acc=["bandana"], shoe="#3b1517"),
+    # 5 大嘴黄: not a big mouth, just too much lipstick: lashes and a pink bow
+    dict(shape="round", body="#ffcf2e", eyes="lashes", mouth="lips", cheeks=True, acc=["bow"],
+         shoe="#e0467a"),
+    # 6 小绿: all green and hating it: red cap, red sneakers, a grumpy pout
+    dict(shape="egg", body="#7fd35a", eyes="normal", brows="flat", mouth="pout", acc=["cap"],
+         cap="#e0342f", shoe="#d83a34"),
+    # 7 绿灯啥: loves the stock market, never wins: trader's eyeshade and a falling chart
+    dict(shape="capsule", body="#2fae57", eyes="normal", brows="worried", mouth="wobble",
+         acc=["eyeshade", "chart", "sweat1"], shoe="#1e4a2c"),
+    # 8 红小钢: red steel gone solo into films: rivets, shades up on the head, a film reel
+    dict(shape="square", body="#c62830", eyes="normal", mouth="grin",
+         acc=["rivets", "filmreel", "shadesup", "sparkles"], shoe="#e2b23a"),
+    # 9 独眼黄: a one-eyed prankster in a jester's hat with bells
+    dict(shape="egg", body="#ffe14a", eyes="cyclops", mouth="tongue", acc=["jester"],
+         shoe="#7a3fa0"),
+    # 10 馆长: bald curator with glasses, moustache, a bow tie and an arrow in the knee
+    dict(shape="pear", body="#e8b48a", eyes="glasses", mouth="moustache",
+         acc=["vest", "bowtie", "sidehair", "arrow"], low="#6c4b3a", shoe="#402c22"),
+    # 11 无脸男: hides his face under a paper bag with eye holes and a drawn-on smile
+    dict(shape="egg", body="#35304a", eyes="bag", mouth="none", acc=["buttons"], shoe="#1b1820"),
+    # 12 茄茄: the handsome eggplant with a leafy cap and a sparkle
+    dict(shape="egg", body="#7b3fa0", eyes="cool", mouth="smirk", acc=["leafcap", "sparkles"],
+         shoe="#3e1f52"),
+    # 13 76人: old soldier turned basketball fan: army helmet, jersey 76, a ball under the arm
+    dict(shape="capsule", body="#c9a27a", eyes="small", brows="stern", mouth="flat",
+         acc=["jersey76", "helmet", "basketball"], low="#6a3fa0", shoe="#222"),
+    # 14 蜘蛛啥: a red spider with six eyes, little legs and a coil of silk for tying up
+    dict(shape="egg", body="#c8283a", eyes="spidery", mouth="fangs",
+         acc=["spiderlegs", "belly", "silk"], belly="#f4b0a8", shoe="#3a1620"),
+    # 15 海绵黄: not a sponge, just a teenager with pimples: cowlick, plaster, hoodie
+    dict(shape="egg", body="#f5e53c", eyes="normal", brows="worried", mouth="wavy", cheeks=True,
+         acc=["hoodie", "pimples", "plaster", "cowlick"], low="#2fa3a0", shoe="#1c1c1c"),
+    # 16 超人: powers lost: red cape, spiky hair, a question mark on the chest
+    dict(shape="capsule", body="#2f6fd6", face=SKIN, eyes="normal", brows="worried",
+         mouth="sheepish", acc=["cape", "spikes", "yellowbelt", "qbadge"], cape="#e0302c",
+         shoe="#c8232a"),
+    # 17 闪电啥: the fast one: headband flying, speed streaks, a bolt on the band
+    dict(shape="capsule", body="#e23a2a", eyes="normal", brows="angry", mouth="grit",
+         acc=["speed", "headband", "chevron"], shoe="#f4c21c"),
     # 18 绿小人: light green and clearly constipated
-    dict(shape="round", body="#a6e36c", eyes="strain", mouth="strain", acc=["sweat"], shoe="#557a33"),
-    # 19 美队: a blue helmet with a white star, striped body, round shield
-    dict(shape="capsule", body="#2e56b0", eyes="normal", mouth="smile", acc=["stripes", "helmetstar", "shield"],
-         face="#f3cfa6", shoe="#b3262b"),
-    # 20 蜡笔黄: cheeky kid: thick eyebrows, red shirt, yellow shorts
-    dict(shape="egg", body="#f6d2b0", eyes="dots", mouth="cheeky", acc=["brows", "redshirt", "blackhair"],
-         low="#f2c230", shoe="#fff"),
-    # 21 大娃: red gourd brother with a leaf crown, once a traffic signaller
-    dict(shape="pear", body="#e8473a", eyes="normal", mouth="smile", acc=["gourdleaf", "tigerskirt"],
-         shoe="#5b3a1e"),
+    dict(shape="round", body="#a6e36c", eyes="strain", mouth="strain", acc=["sweat"],
+         shoe="#557a33"),
+    # 19 美队: the beautiful captain: captain's hat, lashes, and a pot lid while the shield is lost
+    dict(shape="capsule", body="#2e56b0", face=SKIN, eyes="lashes", mouth="smile", cheeks=True,
+         acc=["captainhat", "potlid"], shoe="#f2f2f2"),
+    # 20 蜡笔黄: the crayon rascal: a yellow crayon with a paper wrapper and heart eyes
+    dict(shape="crayon", body="#ffc21f", eyes="hearts", mouth="drool", acc=["wrapper"],
+         shoe="#b0611c"),
+    # 21 大娃: once a traffic signaller, until a bull ran into him: cone hat, whistle, plasters
+    dict(shape="pear", body="#e8473a", eyes="dizzy", mouth="whistle",
+         acc=["hivis", "conehat", "plaster", "dizzystars"], shoe="#5b3a1e"),
     # 22 IT黄: yellow coder with glasses, dark circles and a headset
-    dict(shape="capsule", body="#ffd83a", eyes="tired", mouth="flat", acc=["headset", "tie"],
+    dict(shape="square", body="#ffd83a", eyes="tired", mouth="flat", acc=["hairstrands", "headset", "tie", "mug"],
          shoe="#3a2d28"),
     # 23 嘿嘿嘿: purple grinner with spiral eyes
-    dict(shape="round", body="#9d5bd6", eyes="spiral", mouth="hehe", acc=["horns"], shoe="#4e2873"),
+    dict(shape="round", body="#9d5bd6", eyes="spiral", mouth="hehe", acc=["horns"],
+         shoe="#4e2873"),
     # 24 炸弹胖: a round bomb with a burning fuse
-    dict(shape="round", body="#3a3f4a", eyes="angry", mouth="frown", acc=["fuse", "shine"], shoe="#23262c"),
-    # 25 愤怒鸟: angry red bird
-    dict(shape="bird", body="#e0302b", eyes="angry", mouth="beak", acc=["crest", "tail", "belly"],
-         shoe="#e8a52a"),
-    # 26 捣蛋猪: green pig, enemy of the bird
-    dict(shape="round", body="#8ad24a", eyes="small", mouth="snout", acc=["pigears"], shoe="#4d7a27"),
+    dict(shape="round", body="#3a3f4a", eyes="normal", brows="angry", mouth="frown",
+         acc=["fuse", "shine"], shoe="#23262c"),
+    # 25 愤怒鸟: a furious little red bird: feather tuft, flapping wings, steam
+    dict(shape="egg", body="#e0302b", eyes="fury", mouth="beak",
+         acc=["wings", "tuft", "steam", "chest"], shoe="#f0a02a"),
+    # 26 捣蛋猪: a mischievous green pig: floppy ears, spots, curly tail, propeller beanie
+    dict(shape="round", body="#8fd0a0", eyes="sly", mouth="pig",
+         acc=["curltail", "floppyears", "pigspots", "propeller"], shoe="#3f7a52"),
 ]
 
 
-def body_box(shape):
+def body_box(look):
+    shape = look["shape"] if isinstance(look, dict) else look
     x0, y0, x1, y1 = _body_box(shape)
     return x0 + OX, y0 + OY, x1 + OX, y1 + OY
 
@@ -123,8 +137,8 @@ def _body_box(shape):
         return (12, 6, 100, 112)
     if shape == "pear":
         return (8, 10, 104, 112)
-    if shape == "bird":
-        return (8, 22, 104, 112)
+    if shape == "crayon":
+        return (10, 4, 102, 112)
     raise ValueError(shape)
 
 
@@ -132,7 +146,7 @@ def body_mask(cv, shape):
     x0, y0, x1, y1 = body_box(shape)
     if shape == "capsule":
         return cv.mask_rrect((x0, y0, x1, y1), (x1 - x0) / 2)
-    if shape in ("round", "bird", "egg"):
+    if shape in ("round", "egg"):
         return cv.mask_ellipse((x0, y0, x1, y1))
     if shape == "square":
         return cv.mask_rrect((x0, y0, x1, y1), 20)
@@ -141,6 +155,12 @@ def body_mask(cv, shape):
     if shape == "pear":
         return Canvas.union(cv.mask_ellipse((x0, y0 + 30, x1, y1)),
                             cv.mask_ellipse((x0 + 14, y0, x1 - 14, y0 + 72)))
+    if shape == "crayon":
+        # a stubby crayon: a round-bottomed stick with a sharpened tip
+        stick = cv.mask_rrect((x0, y0 + 40, x1, y1), 28)
+        tip = cv.grow(cv.mask_poly([(x0 + 16, y0 + 46), (CX + 2 - 8, y0 + 5), (CX + 2 + 8, y0 + 5),
+                                    (x1 - 16, y0 + 46)]), 4)
+        return Canvas.union(stick, tip)
     raise ValueError(shape)
 
 
@@ -148,198 +168,193 @@ def ol(c):
     return darker(c, 0.6)
 
 
-def draw_eye(cv, x, y, rx, ry, look=2.5, lid=0.0, pupil=0.55, white="#ffffff"):
+def face_center(look):
+    x0, y0, x1, y1 = body_box(look)
+    if look["shape"] == "crayon":
+        return CX + 5, y0 + (y1 - y0) * 0.53
+    return CX + 5, y0 + (y1 - y0) * 0.38
+
+
+def draw_eye(cv, x, y, rx, ry, look=2.5, lid=0.0, pupil=0.55, white="#ffffff", iris=None):
     m = cv.mask_ellipse((x - rx, y - ry, x + rx, y + ry))
     cv.paint(m, white, INK, 2.2)
     pr = min(rx, ry) * pupil
     px = x + look
+    if iris:
+        cv.fill(cv.intersect(cv.mask_circle(px, y + 1, pr * 1.45), m), iris)
     pm = cv.intersect(cv.mask_circle(px, y + 1, pr), m)
     cv.fill(pm, INK)
     cv.fill(cv.intersect(cv.mask_circle(px - pr * 0.35, y - pr * 0.35, pr * 0.32), m), "#ffffff")
     if lid > 0:
-        lm = cv.intersect(cv.mask_rect((x - rx - 3, y - ry - 3, x + rx + 3, y - ry + 2 * ry * lid)), m)
-        return lm
+        return cv.intersect(cv.mask_rect((x - rx - 3, y - ry - 3, x + rx + 3, y - ry + 2 * ry * lid)), m)
     return None
 
 
-def face_center(spec):
-    x0, y0, x1, y1 = body_box(spec["shape"])
-    return CX + 5, y0 + (y1 - y0) * 0.38
+def heart_mask(cv, x, y, r):
+    return Canvas.union(cv.mask_circle(x - r * 0.5, y - r * 0.25, r * 0.56),
+                        cv.mask_circle(x + r * 0.5, y - r * 0.25, r * 0.56),
+                        cv.mask_poly([(x - r * 1.02, y - r * 0.05), (x + r * 1.02, y - r * 0.05), (x, y + r * 0.95)]))
 
 
-def draw_eyes(cv, spec, blink, bm):
-    kind = spec["eyes"]
-    fx, fy = face_center(spec)
-    body = rgba(spec["body"])
+def closed_eye(cv, x, y, r, width=3.0):
+    cv.fill(cv.mask_arc((x - r, y - r * 0.7, x + r, y + r * 0.9), 200, 340, width), INK)
+
+
+def draw_eyes(cv, look, blink, bm):
+    kind = look["eyes"]
+    fx, fy = face_center(look)
+    skin = rgba(look.get("face") or look["body"])
     lid = 0.62 if blink else 0.0
-    lidcol = darker(body, 0.12)
+    lidcol = darker(skin, 0.12)
     lids = []
 
-    def pair(rx, ry, gap=24, look=2.5, pupil=0.55, dy=0):
-        for sx in (-1, 1):
-            lm = draw_eye(cv, fx + sx * gap / 2, fy + dy, rx, ry, look, lid, pupil)
-            if lm is not None:
-                lids.append(lm)
-
-    if kind in ("normal", "small", "dots", "biground", "cool", "angry"):
-        if kind == "normal":
-            pair(10, 12)
-        elif kind == "small":
-            pair(7, 8, gap=30, pupil=0.6)
-        elif kind == "dots":
-            for sx in (-1, 1):
-                cv.fill(cv.mask_ellipse((fx + sx * 12 - 4, fy - 5, fx + sx * 12 + 4, fy + 5)), INK)
-        elif kind == "biground":
-            pair(14, 15, gap=34, pupil=0.45)
-        elif kind == "cool":
-            pair(10, 9, gap=26, look=3.5)
-            for sx in (-1, 1):  # heavy lids: a confident look
-                cv.fill(cv.intersect(cv.mask_rect((fx + sx * 13 - 12, fy - 12, fx + sx * 13 + 12, fy - 2)),
-                                     cv.mask_ellipse((fx + sx * 13 - 10, fy - 9, fx + sx * 13 + 10, fy + 9))),
-                        darker(body, 0.2))
-        elif kind == "angry":
-            pair(10, 11, gap=26, look=1.5)
-        if kind in ("angry",):
-            for sx in (-1, 1):
-                x = fx + sx * 13
-                cv.paint(cv.mask_poly([(x - 13 * sx, fy - 20), (x + 11 * sx, fy - 11), (x + 12 * sx, fy - 6),
-                                       (x - 13 * sx, fy - 14)]), INK)
-    elif kind == "goggle2":
-        strap = cv.mask_rect((body_box(spec["shape"])[0] - 2, fy - 5, body_box(spec["shape"])[2] + 2, fy + 5))
-        cv.fill(cv.intersect(strap, cv.grow(bm, 1.5)), "#2b2b2b")
-        for sx in (-1, 1):
-            x = fx + sx * 14
-            cv.paint(cv.mask_circle(x, fy, 14), ("v", "#dfe4ea", "#8b96a3"), INK, 2.0)
-            lm = draw_eye(cv, x, fy, 10, 10, 2.5, lid, 0.55)
-            if lm is not None:
-                lids.append(lm)
-    elif kind == "goggle1":
-        strap = cv.mask_rect((0, fy - 6, W, fy + 6))
-        cv.fill(cv.intersect(strap, cv.grow(bm, 1.5)), "#2b2b2b")
-        cv.paint(cv.mask_circle(fx, fy, 21), ("v", "#dfe4ea", "#8b96a3"), INK, 2.2)
-        lm = draw_eye(cv, fx, fy, 15, 15, 3.5, lid, 0.5)
+    def one(x, y, rx, ry, look_=2.5, pupil=0.55, white="#ffffff", iris=None, lid_=None):
+        lm = draw_eye(cv, x, y, rx, ry, look_, lid if lid_ is None else lid_, pupil, white, iris)
         if lm is not None:
             lids.append(lm)
-    elif kind == "slits":
-        face = rgba(spec.get("face", "#f1c9a0"))
-        # the cowl leaves the lower face open; eyes are white slits in the dark cowl
+
+    def pair(rx, ry, gap=24, look_=2.5, pupil=0.55, dy=0, white="#ffffff", iris=None):
+        for sx in (-1, 1):
+            one(fx + sx * gap / 2, fy + dy, rx, ry, look_, pupil, white, iris)
+
+    if kind == "normal":
+        pair(10, 12)
+    elif kind == "small":
+        pair(7, 8, gap=30, pupil=0.6)
+    elif kind == "big":
+        pair(12, 14, gap=28, look_=3, pupil=0.5, iris="#6b3f1f")
+    elif kind == "lashes":
+        pair(10, 12, gap=26, iris="#3f7fd0")
+        if not blink:
+            for sx in (-1, 1):
+                x = fx + sx * 13
+                for k in range(3):
+                    a = math.radians(-150 + k * 25) if sx < 0 else math.radians(-30 - k * 25)
+                    cv.fill(cv.mask_line([(x + 9 * math.cos(a), fy + 11 * math.sin(a)),
+                                          (x + 15 * math.cos(a), fy + 16 * math.sin(a))], 2.2), INK)
+    elif kind == "cool":
+        pair(10, 9, gap=26, look_=3.5)
+        for sx in (-1, 1):  # heavy lids: a confident look
+            cv.fill(cv.intersect(cv.mask_rect((fx + sx * 13 - 12, fy - 12, fx + sx * 13 + 12, fy - 2)),
+                                 cv.mask_ellipse((fx + sx * 13 - 10, fy - 9, fx + sx * 13 + 10, fy + 9))),
+                    darker(skin, 0.2))
+    elif kind == "sly":
+        pair(9, 10, gap=26, look_=4, pupil=0.6)
+        for sx in (-1, 1):  # half-closed, plotting something
+            x = fx + sx * 13
+            cv.fill(cv.intersect(cv.mask_rect((x - 12, fy - 14, x + 12, fy - 1)),
+                                 cv.mask_ellipse((x - 9, fy - 10, x + 9, fy + 10))), darker(skin, 0.15))
+            cv.fill(cv.intersect(cv.mask_rect((x - 12, fy - 2.4, x + 12, fy)),
+                                 cv.mask_ellipse((x - 10, fy - 11, x + 10, fy + 11))), INK)
+    elif kind == "night":
+        pair(12, 13, gap=28, look_=2, pupil=0.42, white="#ffe778")
+    elif kind == "wink":
+        one(fx - 13, fy, 10, 12)
+        closed_eye(cv, fx + 14, fy + 2, 9, 3.4)
+    elif kind == "cyclops":
+        one(fx, fy - 2, 18, 18, 3.5, 0.48, iris="#3c9a4a")
+        cv.fill(cv.mask_arc((fx - 20, fy - 30, fx + 22, fy - 10), 210, 330, 4.5), INK)
+    elif kind == "fury":
+        pair(10, 11, gap=24, look_=2.5, pupil=0.45)
+        for sx in (-1, 1):  # lids slanting down to the middle
+            x = fx + sx * 12
+            lo, hi = fy - 5, fy - 14  # the lid edge: low at the middle, high outside
+            ya, yb = (hi, lo) if sx < 0 else (lo, hi)
+            cv.fill(cv.intersect(cv.mask_poly([(x - 13, ya), (x + 13, yb), (x + 13, fy - 20), (x - 13, fy - 20)]),
+                                 cv.grow(cv.mask_ellipse((x - 10, fy - 11, x + 10, fy + 11)), 2.2)), darker(skin, 0.1))
+            cv.fill(cv.mask_line([(x - 13, ya - 1), (x + 13, yb - 1)], 3.6), INK)
+    elif kind == "dizzy":
         for sx in (-1, 1):
             x = fx + sx * 13
-            pts = [(x - 10, fy - 3), (x + 10, fy - 6 if sx > 0 else fy - 3), (x + 8, fy + 4), (x - 8, fy + 4)]
-            if sx < 0:
-                pts = [(x - 10, fy - 6), (x + 10, fy - 3), (x + 8, fy + 4), (x - 8, fy + 4)]
+            cv.paint(cv.mask_circle(x, fy, 10), "#ffffff", INK, 2.2)
             if blink:
-                cv.fill(cv.mask_line([(x - 8, fy + 1), (x + 8, fy + 1)], 2.4), "#ffffff")
-            else:
-                cv.paint(cv.mask_poly(pts), "#ffffff", INK, 1.2)
-        del face
-    elif kind == "visor":
-        x0, y0, x1, y1 = body_box(spec["shape"])
-        vm = cv.mask_rrect((x0 + 12, fy - 16, x1 - 8, fy + 16), 14)
-        cv.paint(vm, ("v", "#253246", "#0d1420"), INK, 2.0)
-        for sx in (-1, 1):
-            x = fx + 4 + sx * 14
-            if blink:
-                cv.fill(cv.mask_line([(x - 7, fy), (x + 7, fy)], 3), "#6ff3ff")
-            else:
-                glow = cv.mask_ellipse((x - 9, fy - 9, x + 9, fy + 9))
-                cv.fill(cv.grow(glow, 3), (80, 230, 255, 90))
-                cv.fill(glow, ("v", "#c8fbff", "#29c6e8"))
-        cv.fill(cv.intersect(vm, cv.mask_ellipse((x0 + 14, fy - 30, x1 - 20, fy - 4))), (255, 255, 255, 50))
-    elif kind == "pixel":
-        s = 9
+                closed_eye(cv, x, fy + 1, 7)
+            else:  # still seeing stars since the bull
+                cv.fill(gfx.rounded_star_mask(cv, x + 1, fy + 1, 6.5, 3, 5, round_px=1), "#ffb21a")
+    elif kind == "hearts":
         for sx in (-1, 1):
             x = fx + sx * 15
             if blink:
-                cv.fill(cv.mask_rect((x - s, fy, x + s, fy + 4)), "#1a2a16")
+                closed_eye(cv, x, fy + 1, 8)
             else:
-                cv.fill(cv.mask_rect((x - s, fy - s, x + s, fy + s)), "#1a2a16")
-    elif kind == "mask":
+                hm = heart_mask(cv, x, fy, 11)
+                cv.paint(hm, ("v", "#ff7a9a", "#e02a5a"), INK, 2.0)
+                cv.fill(cv.mask_circle(x - 5, fy - 5, 2.4), (255, 255, 255, 200))
+    elif kind == "screen":
+        x0, y0, x1, y1 = body_box(look)
+        vm = cv.mask_rrect((x0 + 12, fy - 17, x1 - 8, fy + 19), 12)
+        cv.paint(vm, ("v", "#253246", "#0d1420"), "#9aa6b6", 3.0)
+        glow = "#6ff3ff"
         for sx in (-1, 1):
-            x = fx + sx * 15
-            patch = cv.mask_ellipse((x - 14, fy - 13, x + 14, fy + 13))
-            cv.fill(patch, "#161616")
+            x = fx + 4 + sx * 15
             if blink:
-                cv.fill(cv.mask_line([(x - 8, fy + 1), (x + 8, fy + 1)], 3), "#ffffff")
-            else:
-                cv.paint(cv.mask_ellipse((x - 8, fy - 7, x + 8, fy + 7)), "#ffffff")
-    elif kind == "domino":
-        dm = Canvas.union(cv.mask_ellipse((fx - 28, fy - 11, fx, fy + 11)),
-                          cv.mask_ellipse((fx, fy - 11, fx + 28, fy + 11)),
-                          cv.mask_rect((fx - 6, fy - 5, fx + 6, fy + 3)))
-        cv.paint(dm, "#1a1a1a")
+                cv.fill(cv.mask_line([(x - 7, fy - 2), (x + 7, fy - 2)], 3), glow)
+            else:  # friendly arched eyes on the screen
+                em = cv.mask_arc((x - 8, fy - 9, x + 8, fy + 7), 190, 350, 4)
+                cv.fill(cv.grow(em, 3), (80, 230, 255, 80))
+                cv.fill(em, glow)
+        sm = cv.mask_arc((fx - 3, fy + 1, fx + 13, fy + 12), 20, 160, 2.6)
+        cv.fill(sm, glow)
         for sx in (-1, 1):
-            x = fx + sx * 14
-            if blink:
-                cv.fill(cv.mask_line([(x - 7, fy + 1), (x + 7, fy + 1)], 2.6), "#ffffff")
-            else:
-                cv.fill(cv.mask_ellipse((x - 7, fy - 6, x + 7, fy + 6)), "#ffffff")
-    elif kind == "faceplate":
-        x0, y0, x1, y1 = body_box(spec["shape"])
-        pm = cv.mask_rrect((fx - 30, fy - 22, fx + 30, fy + 26), 12)
-        cv.paint(pm, ("v", "#ffd45a", "#d69a1c"), INK, 2.0)
-        for sx in (-1, 1):
-            x = fx + sx * 13
-            em = cv.mask_poly([(x - 10, fy - 6), (x + 10, fy - 6), (x + 8, fy + 2), (x - 8, fy + 2)])
-            if blink:
-                em = cv.mask_rect((x - 9, fy - 2, x + 9, fy + 1))
-            cv.fill(cv.grow(em, 2.5), (120, 240, 255, 110))
-            cv.fill(em, "#e9fdff")
-        cv.fill(cv.mask_line([(fx - 10, fy + 16), (fx + 10, fy + 16)], 2.5), darker("#d69a1c", 0.4))
+            cv.fill(cv.mask_ellipse((fx + 4 + sx * 24 - 5, fy + 6, fx + 4 + sx * 24 + 5, fy + 11)), (255, 120, 160, 120))
+        cv.fill(cv.intersect(vm, cv.mask_ellipse((x0 + 14, fy - 32, x1 - 20, fy - 6))), (255, 255, 255, 45))
     elif kind == "glasses":
         for sx in (-1, 1):
             x = fx + sx * 14
-            lm = draw_eye(cv, x, fy, 7, 8, 2.0, lid, 0.6)
-            if lm is not None:
-                lids.append(lm)
+            one(x, fy, 7, 8, 2.0, 0.6)
             cv.fill(cv.mask_arc((x - 12, fy - 11, x + 12, fy + 11), 0, 360, 3), "#3a2a20")
         cv.fill(cv.mask_line([(fx - 3, fy - 1), (fx + 3, fy - 1)], 3), "#3a2a20")
-    elif kind == "noface":
-        mm = cv.mask_ellipse((fx - 26, fy - 22, fx + 22, fy + 40))
-        cv.paint(mm, ("v", "#ffffff", "#d9d9d9"), "#111", 1.8)
-        for sx in (-1, 1):
-            x = fx - 2 + sx * 12
-            cv.fill(cv.mask_poly([(x - 5, fy - 16), (x + 5, fy - 16), (x + 2, fy - 6), (x - 2, fy - 6)]), "#8c4fb4")
-            cv.fill(cv.mask_poly([(x - 4, fy + 12), (x + 4, fy + 12), (x + 2, fy + 24), (x - 2, fy + 24)]), "#8c4fb4")
-            if blink:
-                cv.fill(cv.mask_line([(x - 5, fy + 2), (x + 5, fy + 2)], 2.2), INK)
-            else:
-                cv.fill(cv.mask_ellipse((x - 5, fy - 2, x + 5, fy + 5)), INK)
-        cv.fill(cv.mask_ellipse((fx - 9, fy + 26, fx + 5, fy + 32)), INK)
-    elif kind == "redvisor":
-        vm = cv.mask_rrect((fx - 32, fy - 9, fx + 34, fy + 9), 8)
-        cv.paint(vm, ("v", "#ff5a4a", "#b01a17"), INK, 2.0)
-        cv.fill(cv.intersect(vm, cv.mask_rect((fx - 30, fy - 9, fx + 34, fy - 3))), (255, 255, 255, 90))
-    elif kind == "spider":
-        for sx in (-1, 1):
-            x = fx + sx * 15
-            pts = [(x - 12 * sx, fy - 10), (x + 13 * sx, fy - 4), (x + 8 * sx, fy + 10), (x - 10 * sx, fy + 6)]
-            m = cv.mask_poly(pts)
-            if blink:
-                m = cv.mask_poly([(x - 12 * sx, fy + 1), (x + 12 * sx, fy - 1), (x + 10 * sx, fy + 5), (x - 10 * sx, fy + 6)])
-            cv.paint(cv.grow(m, 1), "#ffffff", INK, 3.0)
-    elif kind == "strain":
-        for sx in (-1, 1):
-            x = fx + sx * 13
-            cv.fill(cv.mask_line([(x - 8 * sx, fy - 6), (x + 6 * sx, fy), (x - 8 * sx, fy + 6)], 3.2), INK)
     elif kind == "tired":
         for sx in (-1, 1):
             x = fx + sx * 14
             cv.fill(cv.mask_ellipse((x - 12, fy - 4, x + 12, fy + 16)), (90, 60, 90, 120))
-            lm = draw_eye(cv, x, fy, 8, 9, 2.0, max(lid, 0.35), 0.6)
-            if lm is not None:
-                lids.append(lm)
-            cv.fill(cv.mask_arc((x - 12, fy - 12, x + 12, fy + 12), 0, 360, 3), "#262626")
+            one(x, fy, 8, 9, 2.0, 0.6, lid_=max(lid, 0.35))
+            frame = Canvas.subtract(cv.mask_rrect((x - 13, fy - 11, x + 13, fy + 11), 4),
+                                    cv.mask_rrect((x - 10, fy - 8, x + 10, fy + 8), 2))
+            cv.fill(frame, "#262626")
         cv.fill(cv.mask_line([(fx - 3, fy - 1), (fx + 3, fy - 1)], 3), "#262626")
+    elif kind == "spidery":
+        pair(9, 10, gap=24, look_=2, pupil=0.75)
+        for sx in (-1, 1):  # four small eyes above the big pair
+            for k, (dx, dy, r) in enumerate(((8, -18, 4.2), (20, -14, 3.4))):
+                x = fx + sx * dx
+                if blink:
+                    cv.fill(cv.mask_line([(x - r, fy + dy), (x + r, fy + dy)], 1.8), INK)
+                else:
+                    cv.paint(cv.mask_circle(x, fy + dy, r), INK, None)
+                    cv.fill(cv.mask_circle(x - r * 0.3, fy + dy - r * 0.3, r * 0.35), (255, 255, 255, 220))
+    elif kind == "bag":
+        # the mask: a paper bag pulled down over the head, with two eye holes and a drawn smile
+        x0, y0, x1, y1 = body_box(look)
+        top = y0 - 2
+        pts = [(x0 + 6, top + 6)]
+        for k in range(9):
+            pts.append((x0 + 6 + (k + 0.5) * (x1 - x0 - 12) / 9, top + (0 if k % 2 else 4)))
+        pts += [(x1 - 6, top + 6), (x1 + 1, fy + 30), (x0 - 1, fy + 30)]
+        bag = cv.mask_poly(pts)
+        cv.paint(bag, ("v", "#d9b27a", "#b88a52"), "#6e4b26", 2.2)
+        for xx in (x0 + 26, x1 - 22):
+            cv.fill(cv.intersect(cv.mask_line([(xx, top + 8), (xx - 3, fy + 28)], 1.3), bag), (110, 75, 38, 110))
+        cv.fill(cv.intersect(cv.mask_rect((0, fy + 24, W, fy + 30)), bag), (110, 75, 38, 70))
+        for sx in (-1, 1):
+            x = fx + sx * 14
+            hole = cv.mask_ellipse((x - 8, fy - 9, x + 8, fy + 9))
+            cv.paint(hole, "#120e16", "#6e4b26", 1.4)
+            if blink:
+                cv.fill(cv.mask_line([(x - 4, fy + 1), (x + 4, fy + 1)], 1.8), "#fff3c0")
+            else:
+                cv.fill(cv.mask_ellipse((x - 3.5, fy - 4, x + 3.5, fy + 4)), "#fff3c0")
+        cv.fill(cv.mask_arc((fx - 14, fy + 2, fx + 14, fy + 22), 25, 155, 2.6), "#5a3a8a")
+    elif kind == "strain":
+        for sx in (-1, 1):
+            x = fx + sx * 13
+            cv.fill(cv.mask_line([(x - 8 * sx, fy - 6), (x + 6 * sx, fy), (x - 8 * sx, fy + 6)], 3.2), INK)
     elif kind == "spiral":
         for sx in (-1, 1):
             x = fx + sx * 14
             cv.paint(cv.mask_circle(x, fy, 11), "#ffffff", INK, 2.0)
-            pts = []
-            for k in range(40):
-                a = k * 0.45
-                r = 1 + k * 0.23
-                pts.append((x + r * math.cos(a), fy + r * math.sin(a)))
+            pts = [(x + (1 + k * 0.23) * math.cos(k * 0.45), fy + (1 + k * 0.23) * math.sin(k * 0.45))
+                   for k in range(40)]
             if blink:
                 cv.fill(cv.mask_line([(x - 8, fy), (x + 8, fy)], 2.6), INK)
             else:
@@ -353,50 +368,108 @@ def draw_eyes(cv, spec, blink, bm):
             y = bb[3] / cv.ss
             cv.fill(cv.intersect(cv.mask_rect((0, y - 1.2, W, y + 1.2)), cv.grow(lm, 1.5)), INK)
 
+    brows = look.get("brows")
+    if brows:
+        gap = 13
+        for sx in (-1, 1):
+            x = fx + sx * gap
+            if brows == "angry":  # low at the middle
+                pts = [(x - 9 * sx, fy - 20), (x + 8 * sx, fy - 13)] if sx > 0 else [(x - 9 * sx, fy - 20), (x + 8 * sx, fy - 13)]
+                pts = [(x + 9 * sx, fy - 21), (x - 8 * sx, fy - 14)]
+            elif brows == "worried":  # high at the middle
+                pts = [(x + 9 * sx, fy - 15), (x - 8 * sx, fy - 21)]
+            elif brows == "stern":
+                pts = [(x - 9, fy - 16), (x + 9, fy - 17)]
+            else:  # flat
+                pts = [(x - 8, fy - 18), (x + 8, fy - 18)]
+            cv.fill(cv.mask_line(pts, 4.0 if brows != "stern" else 5.0), INK)
+    if look.get("cheeks"):
+        for sx in (-1, 1):
+            cv.fill(cv.mask_ellipse((fx + sx * 25 - 7, fy + 13, fx + sx * 25 + 7, fy + 20)), (255, 110, 120, 110))
 
-def draw_mouth(cv, spec):
-    kind = spec["mouth"]
-    fx, fy = face_center(spec)
+
+def draw_mouth(cv, look):
+    kind = look["mouth"]
+    fx, fy = face_center(look)
     my = fy + 26
+    body = rgba(look["body"])
     if kind == "none":
         return
     if kind == "smile":
         cv.fill(cv.mask_arc((fx - 12, my - 14, fx + 12, my + 4), 20, 160, 3.2), INK)
+    elif kind == "open":
+        m = cv.intersect(cv.mask_ellipse((fx - 13, my - 16, fx + 13, my + 8)), cv.mask_rect((0, my - 5, W, H)))
+        cv.paint(m, "#8a2430", INK, 2.2)
+        cv.fill(cv.intersect(m, cv.mask_ellipse((fx - 8, my, fx + 10, my + 12))), "#ff7a86")
     elif kind == "grin":
         m = cv.intersect(cv.mask_ellipse((fx - 14, my - 12, fx + 14, my + 8)), cv.mask_rect((0, my - 2, W, H)))
         cv.paint(m, "#7a1f24", INK, 2.0)
         cv.fill(cv.intersect(m, cv.mask_rect((fx - 10, my - 2, fx + 10, my + 2))), "#ffffff")
+    elif kind == "tongue":
+        m = cv.intersect(cv.mask_ellipse((fx - 16, my - 14, fx + 16, my + 8)), cv.mask_rect((0, my - 4, W, H)))
+        cv.paint(m, "#7a1f24", INK, 2.0)
+        tm = cv.mask_ellipse((fx - 2, my - 1, fx + 12, my + 14))
+        cv.paint(tm, "#ff6f86", INK, 1.8)
+        cv.fill(cv.mask_line([(fx + 5, my + 2), (fx + 5, my + 8)], 1.2), "#c8405a")
     elif kind == "flat":
         cv.fill(cv.mask_line([(fx - 8, my - 2), (fx + 9, my - 3)], 3), INK)
+    elif kind == "fang":
+        cv.fill(cv.mask_arc((fx - 11, my - 14, fx + 11, my + 2), 20, 160, 3), INK)
+        cv.paint(cv.mask_poly([(fx + 2, my + 1), (fx + 8, my), (fx + 5, my + 7)]), "#ffffff", INK, 1.2)
+    elif kind == "fangs":
+        cv.fill(cv.mask_arc((fx - 10, my - 12, fx + 10, my + 2), 20, 160, 2.8), INK)
+        for sx in (-1, 1):
+            x = fx + sx * 5
+            cv.paint(cv.mask_poly([(x - 3, my + 1), (x + 3, my + 1), (x, my + 7)]), "#ffffff", INK, 1.2)
     elif kind == "lips":
         m = cv.mask_ellipse((fx - 24, my - 12, fx + 24, my + 14))
         cv.paint(m, ("v", "#ff4a5a", "#c0182e"), INK, 2.0)
         cv.fill(cv.mask_ellipse((fx - 18, my - 2, fx + 18, my + 5)), "#5a0c18")
         cv.fill(cv.mask_ellipse((fx - 14, my - 9, fx - 2, my - 5)), (255, 255, 255, 140))
-    elif kind == "pixel":
-        c = "#1a2a16"
-        cv.fill(cv.mask_rect((fx - 5, my - 12, fx + 5, my + 2)), c)
-        cv.fill(cv.mask_rect((fx - 12, my - 4, fx - 5, my + 10)), c)
-        cv.fill(cv.mask_rect((fx + 5, my - 4, fx + 12, my + 10)), c)
+    elif kind == "zigzag":
+        m = cv.mask_rrect((fx - 15, my - 8, fx + 15, my + 6), 5)
+        cv.paint(m, "#1f3a18", INK, 2.0)
+        pts = [(fx - 15 + k * 5, my - 8 + (5 if k % 2 else 0)) for k in range(7)]
+        cv.fill(cv.intersect(cv.mask_poly(pts + [(fx + 15, my - 8), (fx - 15, my - 8)]), m), "#ffffff")
+    elif kind == "chatter":
+        m = cv.mask_ellipse((fx - 14, my - 16, fx + 16, my + 12))
+        cv.paint(m, "#5a0f16", INK, 2.2)
+        cv.fill(cv.intersect(m, cv.mask_ellipse((fx - 10, my - 2, fx + 12, my + 16))), "#ff7a86")
+        cv.fill(cv.intersect(m, cv.mask_rect((fx - 10, my - 16, fx + 12, my - 11))), "#ffffff")
+    elif kind == "pout":
+        cv.fill(cv.mask_arc((fx - 9, my - 6, fx + 9, my + 8), 205, 335, 3.2), INK)
+        cv.fill(cv.mask_line([(fx - 12, my - 13), (fx - 7, my - 11)], 1.6), (0, 0, 0, 60))
+    elif kind == "wobble":
+        pts = [(fx - 12 + k * 2, my - 2 + 2.2 * math.sin(k * 1.1)) for k in range(13)]
+        cv.fill(cv.mask_line(pts, 2.8), INK)
+    elif kind == "wavy":
+        pts = [(fx - 10 + k * 2, my - 3 + 1.8 * math.sin(k * 1.3)) for k in range(11)]
+        cv.fill(cv.mask_line(pts, 2.6), INK)
+    elif kind == "sheepish":
+        cv.fill(cv.mask_arc((fx - 10, my - 10, fx + 10, my + 2), 30, 150, 3), INK)
+        cv.fill(cv.mask_line([(fx - 14, my - 6), (fx - 9, my - 4)], 2), INK)
+    elif kind == "grit":
+        m = cv.mask_rrect((fx - 13, my - 9, fx + 15, my + 5), 6)
+        cv.paint(m, "#ffffff", INK, 2.2)
+        cv.fill(cv.intersect(cv.mask_line([(fx - 13, my - 2), (fx + 15, my - 2)], 1.4), m), INK)
+        for k in (-5, 1, 7):
+            cv.fill(cv.intersect(cv.mask_line([(fx + k, my - 9), (fx + k, my + 5)], 1.2), m), INK)
+    elif kind == "drool":
+        m = cv.intersect(cv.mask_ellipse((fx - 16, my - 16, fx + 16, my + 6)), cv.mask_rect((0, my - 6, W, H)))
+        cv.paint(m, "#7a1f24", INK, 2.0)
+        cv.fill(cv.intersect(m, cv.mask_rect((fx - 14, my - 6, fx + 14, my - 2))), "#ffffff")
+        d = Canvas.union(cv.mask_circle(fx + 12, my + 9, 3.2), cv.mask_poly([(fx + 9.5, my + 8), (fx + 12, my + 1), (fx + 14.5, my + 8)]))
+        cv.paint(d, ("v", "#f2fcff", "#8fd4f4"), "#3a86b0", 1.2)
     elif kind == "smirk":
         cv.fill(cv.mask_arc((fx - 6, my - 14, fx + 16, my + 2), 20, 120, 3), INK)
     elif kind == "moustache":
         for sx in (-1, 1):
             cv.paint(cv.mask_ellipse((fx + sx * 9 - 10, my - 10, fx + sx * 9 + 10, my)), "#5a3b28", INK, 1.2)
         cv.fill(cv.mask_arc((fx - 6, my - 6, fx + 6, my + 6), 30, 150, 2.4), INK)
-    elif kind == "buck":
-        m = cv.mask_arc((fx - 18, my - 26, fx + 18, my + 2), 20, 160, 3.2)
-        cv.fill(m, INK)
-        for sx in (-1, 1):
-            cv.paint(cv.mask_rect((fx + sx * 5 - 4, my - 1, fx + sx * 5 + 4, my + 8)), "#ffffff", INK, 1.2)
     elif kind == "strain":
         m = cv.mask_rrect((fx - 14, my - 8, fx + 14, my + 4), 4)
         cv.paint(m, "#ffffff", INK, 2.0)
         cv.fill(cv.mask_line([(fx - 14, my - 2), (fx + 14, my - 2)], 1.4), INK)
-    elif kind == "cheeky":
-        cv.paint(cv.mask_ellipse((fx - 8, my - 6, fx + 12, my + 8)), "#c5443f", INK, 2.0)
-        for sx in (-1, 1):
-            cv.fill(cv.mask_ellipse((fx + sx * 26 - 7, my - 14, fx + sx * 26 + 7, my - 6)), (255, 120, 120, 120))
     elif kind == "hehe":
         m = cv.intersect(cv.mask_ellipse((fx - 24, my - 20, fx + 24, my + 10)), cv.mask_rect((0, my - 6, W, H)))
         cv.paint(m, "#3b0f47", INK, 2.0)
@@ -405,61 +478,116 @@ def draw_mouth(cv, spec):
             cv.fill(cv.intersect(cv.mask_poly([(x - 3, my - 6), (x + 3, my - 6), (x, my + 1)]), m), "#ffffff")
     elif kind == "frown":
         cv.fill(cv.mask_arc((fx - 10, my - 4, fx + 10, my + 12), 200, 340, 3.2), "#ffffff")
+    elif kind == "whistle":
+        # a traffic whistle in the mouth, its cord round the neck
+        cv.fill(cv.mask_line([(fx + 4, my - 2), (fx - 22, my + 22)], 1.6), "#2a5fc0")
+        wm = Canvas.union(cv.mask_rrect((fx - 2, my - 8, fx + 18, my + 2), 4), cv.mask_circle(fx + 14, my + 2, 6))
+        cv.paint(wm, ("v", "#f4f6fa", "#9aa3b0"), INK, 1.8)
+        cv.fill(cv.mask_circle(fx + 14, my + 2, 2.2), "#3a3f4a")
     elif kind == "beak":
-        m = cv.mask_poly([(fx - 10, my - 14), (fx + 20, my - 6), (fx - 8, my + 4)])
-        cv.paint(cv.grow(m, 2), ("v", "#ffd24a", "#e59a1c"), INK, 2.0)
-        cv.fill(cv.mask_line([(fx - 8, my - 5), (fx + 16, my - 6)], 1.4), INK)
-    elif kind == "snout":
-        m = cv.mask_ellipse((fx - 16, my - 20, fx + 18, my + 2))
-        cv.paint(m, lighter(spec["body"], 0.25), ol(spec["body"]), 2.0)
+        up = cv.mask_poly([(fx - 9, my - 16), (fx + 18, my - 9), (fx - 7, my - 4)])
+        lo = cv.mask_poly([(fx - 7, my - 4), (fx + 12, my - 4), (fx - 5, my + 4)])
+        cv.paint(cv.grow(lo, 1.5), ("v", "#f08a1c", "#d0650f"), INK, 2.0)
+        cv.paint(cv.grow(up, 1.5), ("v", "#ffc44a", "#f0961c"), INK, 2.0)
+        cv.fill(cv.mask_ellipse((fx - 5, my - 14, fx + 3, my - 11)), (255, 255, 255, 120))
+    elif kind == "pig":
+        m = cv.mask_ellipse((fx - 12, my - 20, fx + 20, my - 2))
+        snout = lighter(body, 0.3)
+        cv.paint(m, ("v", snout, darker(snout, 0.08)), ol(body), 2.2)
         for sx in (-1, 1):
-            cv.fill(cv.mask_ellipse((fx + 1 + sx * 7 - 3, my - 13, fx + 1 + sx * 7 + 3, my - 6)), darker(spec["body"], 0.55))
-        cv.fill(cv.mask_arc((fx - 8, my - 2, fx + 10, my + 10), 20, 160, 2.4), INK)
+            cv.fill(cv.mask_ellipse((fx + 4 + sx * 6 - 2.5, my - 14, fx + 4 + sx * 6 + 2.5, my - 7)), darker(body, 0.55))
+        cv.fill(cv.mask_arc((fx - 14, my - 8, fx + 12, my + 8), 30, 150, 2.6), INK)
+        cv.paint(cv.mask_rect((fx - 4, my + 6, fx + 2, my + 11)), "#ffffff", INK, 1.2)
     else:
         raise ValueError(kind)
 
 
-def draw_behind(cv, spec):
-    acc = spec["acc"]
-    x0, y0, x1, y1 = body_box(spec["shape"])
+def ribbon(cv, pts, width, colour):
+    """A fluttering band (scarf end, headband tails) along pts, outlined."""
+    m = cv.mask_line(pts, width)
+    cv.paint(m, ("v", lighter(colour, 0.1), darker(colour, 0.15)), ol(colour), 2.0)
+    return m
+
+
+def sparkle(cv, x, y, r, colour="#fffbe0"):
+    m = gfx.rounded_star_mask(cv, x, y, r, r * 0.28, 4, rot=-90, round_px=r * 0.12)
+    cv.fill(cv.grow(m, 1.5), (255, 230, 120, 110))
+    cv.fill(m, colour)
+
+
+def draw_behind(cv, look):
+    acc = look["acc"]
+    body = rgba(look["body"])
+    x0, y0, x1, y1 = body_box(look)
     if "cape" in acc:
-        c = rgba(spec.get("cape", "#d33"))
+        c = rgba(look.get("cape", "#d33"))
         m = cv.mask_poly([(x0 + 6, y0 + 40), (x1 - 30, y0 + 40), (x0 - 4, y1 + 2), (x0 + 2, y1 - 30)])
         cv.paint(cv.grow(m, 3), ("v", c, darker(c, 0.3)), ol(c), 2.5)
-    if "tail" in acc:
-        for k, a in enumerate((200, 215, 230)):
-            r = math.radians(a)
-            cx, cy = x0 + 11, y0 + 55
-            m = cv.mask_line([(cx, cy), (cx + 14 * math.cos(r), cy + 14 * math.sin(r))], 7)
-            cv.paint(m, "#2a2a2a", INK, 1.0)
-    if "boltwings" in acc:
-        pass
-    if "shield" in acc:
-        pass
-
-
-def draw_body(cv, spec, blink):
-    body = rgba(spec["body"])
-    shape = spec["shape"]
-    acc = spec["acc"]
-    x0, y0, x1, y1 = body_box(shape)
-    draw_behind(cv, spec)
-    if "batears" in acc:
+    if "batwings" in acc:
+        wing = darker(body, 0.25)
+        for root_top, tip, root_bot in (((x0 + 18, y0 + 40), (10, y0 + 24), (x0 + 14, y0 + 80)),
+                                        ((x1 - 18, y0 + 40), (x1 + 4, y0 + 26), (x1 - 14, y0 + 76))):
+            m = cv.mask_poly([root_top, tip, root_bot])
+            for k in (1, 2):  # the scalloped trailing edge
+                t = k / 3
+                ex, ey = tip[0] + (root_bot[0] - tip[0]) * t, tip[1] + (root_bot[1] - tip[1]) * t
+                m = Canvas.subtract(m, cv.mask_circle(ex + (2 if tip[0] < CX else -2), ey + 6, 7))
+            cv.paint(m, ("v", lighter(wing, 0.1), wing), INK, 2.2)
+            for k in (1, 2):
+                t = k / 3
+                ex, ey = tip[0] + (root_bot[0] - tip[0]) * t, tip[1] + (root_bot[1] - tip[1]) * t
+                cv.fill(cv.intersect(cv.mask_line([root_top, (ex, ey)], 1.4), m), darker(wing, 0.35))
+    if "spiderlegs" in acc:
+        leg = darker(body, 0.45)
         for sx in (-1, 1):
-            x = CX + sx * 24
-            cv.paint(cv.mask_poly([(x - 10, y0 + 20), (x + sx * 6, y0 - 2), (x + 10, y0 + 20)]), body, ol(body), 2.5)
-    if "pigears" in acc:
+            reach = 9 if sx < 0 else 8
+            for k, y in enumerate((y0 + 44, y0 + 60, y0 + 76)):
+                bx = x0 + 10 if sx < 0 else x1 - 10
+                knee = (bx + sx * (reach + 6), y - 10 + k * 2)
+                foot = (bx + sx * (reach + 8), y + 8 + k * 3)
+                cv.paint(cv.mask_line([(bx, y), knee, foot], 4.2), leg, INK, 1.6)
+    if "scarf" in acc:
+        c = rgba(look["scarf"])
+        ribbon(cv, [(x0 + 16, y1 - 22), (x0 + 4, y1 - 28), (x0 - 3, y1 - 25)], 9, c)
+        ribbon(cv, [(x0 + 16, y1 - 20), (x0 + 5, y1 - 14), (x0 - 2, y1 - 9)], 8, darker(c, 0.08))
+    if "headband" in acc or "bandana" in acc:
+        c = rgba("#ffd21c" if "headband" in acc else "#2b3a67")
+        fy = face_center(look)[1]
+        y = fy - 22 if "headband" in acc else y0 + 18
+        end = x0 - 1 if "headband" in acc else x0 + 3  # the round body is wider: less room left
+        ribbon(cv, [(x0 + 12, y + 2), (end + 5, y - 4), (end, y - 3)], 7, c)
+        ribbon(cv, [(x0 + 12, y + 4), (end + 5, y + 9), (end + 2, y + 14)], 6, darker(c, 0.1))
+    if "speed" in acc:
+        for k, (y, ln) in enumerate(((y0 + 36, 14), (y0 + 54, 20), (y0 + 72, 12))):
+            cv.fill(cv.mask_line([(9 + (20 - ln), y), (x0 - 2, y)], 3.2), (255, 255, 255, 200))
+    if "curltail" in acc:
+        pts = []
+        for k in range(30):
+            a = k * 0.35
+            r = 9 - k * 0.22
+            pts.append((x0 + 8 + r * 0.7 * math.cos(a + 1.2), y1 - 24 + r * 0.7 * math.sin(a + 1.2)))
+        cv.paint(cv.mask_line([(x0 + 16, y1 - 20)] + pts, 3.6), darker(body, 0.05), ol(body), 1.8)
+    if "tallears" in acc or "floppyears" in acc:
+        tall = "tallears" in acc
         for sx in (-1, 1):
-            x = CX + sx * 34
-            cv.paint(cv.mask_poly([(x - 12, y0 + 18), (x + sx * 6, y0 - 2), (x + 12, y0 + 16)]), body, ol(body), 2.5)
+            x = CX + 2 + sx * (22 if tall else 30)
+            if tall:
+                outer = [(x - 13, y0 + 24), (x + sx * 8, y0 - 1), (x + 13, y0 + 22)]
+                inner = [(x - 6, y0 + 20), (x + sx * 6, y0 + 6), (x + 6, y0 + 18)]
+            else:
+                outer = [(x - 9, y0 + 16), (x + sx * 6, y0 + 2), (x + 9, y0 + 14)]
+                inner = [(x - 4, y0 + 13), (x + sx * 4, y0 + 6), (x + 4, y0 + 12)]
+            om = cv.mask_poly(outer) if tall else cv.grow(cv.mask_poly(outer), 5)
+            cv.paint(om, body, ol(body), 2.5)
+            cv.fill(cv.mask_poly(inner) if tall else cv.grow(cv.mask_poly(inner), 3), "#ff9fb4" if tall else darker(body, 0.12))
     if "horns" in acc:
         for sx in (-1, 1):
             x = CX + sx * 28
             cv.paint(cv.mask_poly([(x - 9, y0 + 14), (x + sx * 8, y0 - 10), (x + 9, y0 + 12)]), "#f4e7c8", INK, 2.0)
-    if "crest" in acc:
-        for k, (dx, h) in enumerate(((-4, 13), (6, 17))):
-            m = cv.mask_ellipse((CX + dx - 6, y0 - h, CX + dx + 6, y0 + 8))
-            cv.paint(m, body, ol(body), 2.5)
+    if "tuft" in acc:
+        for k, (dx, top, bend) in enumerate(((-8, 10, -8), (2, 8, -4), (12, 11, 2))):
+            pts = [(CX + dx + bend * t * t, y0 + 10 - (y0 + 10 - top) * t) for t in (0, 0.3, 0.6, 0.85, 1.0)]
+            cv.paint(cv.mask_line(pts, 6 - k * 0.6), lighter(body, 0.05), ol(body), 2.0)
     if "fuse" in acc:
         cv.paint(cv.mask_rrect((CX + 6, y0 - 3, CX + 26, y0 + 10), 3), ("h", "#6d7380", "#444955"), INK, 2.0)
         fm = cv.mask_line([(CX + 16, y0 - 1), (CX + 21, y0 - 3), (CX + 28, y0 - 3)], 3)
@@ -468,121 +596,207 @@ def draw_body(cv, spec, blink):
         cv.fill(cv.grow(sp, 2.5), (255, 200, 60, 120))
         cv.fill(sp, ("r", "#fffbe0", "#ff8a1a", CX + 31, y0 - 4, 8))
     if "antenna" in acc:
-        cv.fill(cv.mask_line([(CX, y0 + 4), (CX + 2, y0 - 3)], 3), "#6a7686")
-        cv.paint(cv.mask_circle(CX + 2, y0 - 4, 4.5), ("v", "#ff8f8f", "#e0283a"), INK, 1.6)
-    if "sprout" in acc:
-        cv.fill(cv.mask_line([(CX + 2, y0 + 4), (CX, y0 - 6)], 2.4), INK)
-        cv.fill(cv.mask_line([(CX + 6, y0 + 4), (CX + 10, y0 - 5)], 2.4), INK)
+        cv.fill(cv.mask_line([(CX, y0 + 4), (CX + 2, y0 - 4)], 3), "#6a7686")
+        cv.paint(cv.mask_circle(CX + 2, y0 - 6, 4.5), ("v", "#ffc27a", rgba(look.get("trim", "#e0283a"))), INK, 1.6)
+    if "propeller" in acc:
+        cv.fill(cv.mask_line([(CX + 2, y0 + 2), (CX + 2, y0 - 9)], 2.6), "#6a6a6a")
+
+
+def draw_body(cv, look, blink):
+    body = rgba(look["body"])
+    shape = look["shape"]
+    acc = look["acc"]
+    x0, y0, x1, y1 = body_box(look)
+    fx, fy = face_center(look)
+    draw_behind(cv, look)
 
     bm = body_mask(cv, shape)
-    if shape == "bird":
-        top = Canvas.union(bm)
-        bm = top
     cv.paint(bm, ("v", lighter(body, 0.18), darker(body, 0.12)), ol(body), 3.0, shadow=None)
 
     def clip(m):
         return cv.intersect(m, bm)
 
     # clothes and patterns, clipped to the body
-    if "overalls" in acc or "shorts" in acc or "vest" in acc or "redshirt" in acc or "jersey76" in acc:
-        low = rgba(spec.get("low", "#3d73c9"))
-        if "overalls" in acc:
-            cv.paint(clip(cv.mask_rect((0, y1 - 34, W, H))), low)
-            cv.paint(clip(cv.mask_rrect((CX - 20, y1 - 48, CX + 24, y1 - 20), 6)), low)
-            for sx in (-1, 1):
-                cv.fill(clip(cv.mask_line([(CX + sx * 18, y1 - 46), (CX + sx * 34, y1 - 78)], 5)), low)
-                cv.paint(cv.mask_circle(CX + 2 + sx * 16, y1 - 44, 3), "#2b2b2b")
-            cv.fill(clip(cv.mask_rrect((CX - 6, y1 - 40, CX + 10, y1 - 30), 3)), darker(low, 0.25))
-        if "shorts" in acc:
-            cv.paint(clip(cv.mask_rect((0, y1 - 22, W, H))), low)
-            cv.fill(clip(cv.mask_rect((0, y1 - 26, W, y1 - 20))), "#ffffff")
-            cv.fill(clip(cv.mask_line([(CX - 2, y1 - 22), (CX + 4, y1 - 40)], 5)), "#d12a2a")
-        if "vest" in acc:
-            cv.paint(clip(cv.mask_rect((0, y1 - 48, W, H))), low)
-            cv.fill(clip(cv.mask_poly([(CX - 6, y1 - 50), (CX + 14, y1 - 50), (CX + 4, y1 - 26)])), "#f4f0e6")
-            cv.fill(clip(cv.mask_poly([(CX, y1 - 50), (CX + 8, y1 - 50), (CX + 4, y1 - 30)])), "#b23a2a")
-        if "redshirt" in acc:
-            cv.paint(clip(cv.mask_rect((0, y1 - 50, W, H))), "#e0342f")
-            cv.paint(clip(cv.mask_rect((0, y1 - 20, W, H))), low)
-        if "jersey76" in acc:
-            cv.paint(clip(cv.mask_rect((0, y1 - 52, W, H))), low)
-            cv.fill(clip(cv.mask_rect((0, y1 - 55, W, y1 - 51))), "#e33b3b")
-            cv.text((CX + 4, y1 - 30), "76", 22, "#ffffff", "#e33b3b", 1.5)
-    if "stripes" in acc:
-        for k in range(3):
-            y = y1 - 44 + k * 14
-            cv.fill(clip(cv.mask_rect((0, y, W, y + 7))), "#d32f2f" if k % 2 == 0 else "#ffffff")
-        star = gfx.rounded_star_mask(cv, CX + 4, y1 - 62, 9, 4)
-        cv.paint(star, "#ffffff")
-    if "blackshoulders" in acc:
-        cv.fill(clip(cv.mask_rect((0, y1 - 30, W, H))), "#1b1b1b")
-    if "tigerskirt" in acc:
-        cv.paint(clip(cv.mask_rect((0, y1 - 28, W, H))), "#f0a23a")
-        for k in range(5):
-            x = x0 + 8 + k * 19
-            cv.fill(clip(cv.mask_poly([(x, y1 - 28), (x + 6, y1 - 28), (x + 2, y1 - 12)])), "#3a2515")
+    low = rgba(look.get("low", "#3d73c9"))
+    if "vest" in acc:
+        cv.paint(clip(cv.mask_rect((0, y1 - 48, W, H))), low)
+        cv.fill(clip(cv.mask_poly([(CX - 6, y1 - 50), (CX + 14, y1 - 50), (CX + 4, y1 - 26)])), "#f4f0e6")
+        for k in range(2):
+            cv.paint(cv.mask_circle(CX + 12, y1 - 34 + k * 10, 2.2), "#e8d28a", INK, 1.0)
+    if "jersey76" in acc:
+        cv.paint(clip(cv.mask_rect((0, y1 - 50, W, H))), low)
+        cv.fill(clip(cv.mask_rect((0, y1 - 53, W, y1 - 49))), "#f2c230")
+        for sx in (-1, 1):  # sleeveless cut
+            cv.fill(clip(cv.mask_ellipse((CX + 4 + sx * 52 - 14, y1 - 60, CX + 4 + sx * 52 + 14, y1 - 20))), body)
+        cv.text((CX + 5, y1 - 30), "76", 22, "#f2c230", "#ffffff", 1.6)
+    if "hoodie" in acc:
+        cv.paint(clip(cv.mask_rect((0, y1 - 34, W, H))), ("v", low, darker(low, 0.12)))
+        cv.fill(clip(cv.mask_arc((x0 - 10, y1 - 46, x1 + 10, y1 - 20), 20, 160, 5)), darker(low, 0.2))
+        cv.paint(clip(cv.mask_rrect((CX - 14, y1 - 18, CX + 22, y1 - 4), 5)), darker(low, 0.1), darker(low, 0.35), 1.2)
+        for dx in (-6, 12):
+            cv.fill(cv.mask_line([(CX + dx, y1 - 32), (CX + dx + 1, y1 - 22)], 1.6), "#ffffff")
+            cv.fill(cv.mask_circle(CX + dx + 1, y1 - 21, 2), "#ffffff")
     if "belly" in acc:
-        cv.fill(clip(cv.mask_ellipse((CX - 30, y1 - 42, CX + 38, y1 + 16))), "#f3dcc0")
-    if "web" in acc:
-        wc = darker(body, 0.5)
-        fx, fy = face_center(spec)
-        for k in range(10):
-            a = math.radians(k * 36 + 8)
-            cv.fill(clip(cv.mask_line([(fx, fy), (fx + 80 * math.cos(a), fy + 80 * math.sin(a))], 1.4)), wc)
-        for r in (18, 32, 48):
-            cv.fill(clip(cv.mask_arc((fx - r, fy - r, fx + r, fy + r), 0, 360, 1.4)), wc)
-    if "bluesides" in acc:
-        cv.fill(clip(cv.mask_rect((0, y1 - 30, W, H))), "#2450a8")
-    if "pimples" in acc:
-        for (px, py, r) in ((24, 30, 5), (80, 26, 4), (90, 60, 6), (20, 70, 4), (40, 88, 5), (70, 90, 3), (96, 86, 4)):
-            cv.paint(clip(cv.mask_circle(px + OX, py + OY, r)), darker(body, 0.18))
-    if "pixels" in acc:
-        import random
-        rnd = random.Random(3)
-        for k in range(26):
-            px, py = rnd.randrange(int(x0), int(x1) - 10, 12), rnd.randrange(int(y0), int(y1) - 10, 12)
-            cv.fill(clip(cv.mask_rect((px, py, px + 12, py + 12))), mix(body, "#2f7a24" if k % 2 else "#9be07f", 0.5))
-    if "maskpatch" in acc:
-        pass
-    if "goldplate" in acc:
-        cv.paint(clip(cv.mask_rect((0, y1 - 26, W, H))), ("v", "#f2c54a", "#c58f1a"))
-    if "chestlight" in acc:
-        cy = y1 - 30
-        lm = cv.mask_circle(CX + 4, cy, 8)
-        cv.fill(cv.grow(lm, 4), (120, 240, 255, 90))
-        cv.paint(lm, ("r", "#ffffff", "#55d8ff", CX + 4, cy, 8), "#3b4a5c", 2.0)
-    if "ringemblem" in acc:
-        cy = y1 - 40
-        cv.paint(cv.mask_circle(CX + 4, cy, 11), "#1b1b1b", "#eaffea", 2.0)
-        cv.fill(cv.mask_arc((CX - 3, cy - 7, CX + 11, cy + 7), 0, 360, 3), "#8dff9c")
-    if "emblem" in acc:
-        cy = y1 - 42
-        m = cv.mask_poly([(CX - 10, cy - 10), (CX + 18, cy - 10), (CX + 24, cy - 3), (CX + 4, cy + 16), (CX - 16, cy - 3)])
-        cv.paint(m, "#ffd43a", "#b5201f", 2.5)
-        cv.fill(gfx.rounded_star_mask(cv, CX + 4, cy - 1, 8, 3.5), "#d8262f")
-    if "bolt" in acc:
-        cy = y1 - 40
-        cv.paint(cv.mask_circle(CX + 4, cy, 13), "#ffffff", "#f2c21b", 2.5)
-        cv.fill(cv.mask_poly([(CX + 8, cy - 11), (CX - 3, cy + 2), (CX + 4, cy + 2), (CX, cy + 11), (CX + 11, cy - 2),
-                              (CX + 4, cy - 2)]), "#f2b51b")
-    if "belt" in acc:
-        cv.fill(clip(cv.mask_rect((0, y1 - 30, W, y1 - 22))), "#f0c23a" if spec["eyes"] == "slits" else "#5a3526")
-        cv.paint(cv.mask_rrect((CX - 4, y1 - 32, CX + 12, y1 - 20), 2), "#e8e8e8" if spec["eyes"] != "slits" else "#f7dc6a", INK, 1.2)
-    if spec["eyes"] == "slits":  # the cowl's open lower face
-        fx, fy = face_center(spec)
-        cv.paint(clip(cv.mask_ellipse((fx - 30, fy + 8, fx + 30, fy + 48))), spec.get("face", "#f1c9a0"))
-    if spec.get("face") and spec["eyes"] in ("normal", "domino"):
-        fx, fy = face_center(spec)
-        cv.paint(clip(cv.mask_ellipse((fx - 34, fy - 26, fx + 32, fy + 40))), spec["face"], darker(spec["face"], 0.4), 1.5)
+        cv.fill(clip(cv.mask_ellipse((CX - 24, y1 - 46, CX + 32, y1 + 8))), rgba(look.get("belly", "#f3dcc0")))
+    if "moon" in acc:
+        mx, my = CX + 4, y1 - 24
+        cm = Canvas.subtract(cv.mask_circle(mx, my, 9), cv.mask_circle(mx + 5, my - 3, 8))
+        cv.paint(cm, "#ffe778", darker("#ffe778", 0.4), 1.2)
+    if "chest" in acc:
+        ch = lighter(body, 0.35)
+        cm = clip(cv.mask_ellipse((CX - 26, y1 - 44, CX + 34, y1 + 6)))
+        cv.fill(cm, ch)
+        for row, y in enumerate((y1 - 34, y1 - 24, y1 - 14)):
+            for k in range(-3, 4):
+                x = CX + 4 + k * 10 + (5 if row % 2 else 0)
+                cv.fill(cv.intersect(cv.mask_arc((x - 5, y - 5, x + 5, y + 5), 20, 160, 1.4), cm), darker(ch, 0.18))
+    if "splats" in acc:
+        for (px, py, r, c) in ((26, 40, 6, "#ff5a5a"), (92, 30, 5, "#4a8cff"), (22, 84, 7, "#ffd23a"),
+                               (96, 78, 6, "#ffffff"), (78, 98, 4, "#b05aff")):
+            sm = cv.mask_circle(px + OX, py + OY, r)
+            for k in range(5):
+                a = k * 1.3 + px
+                sm = Canvas.union(sm, cv.mask_circle(px + OX + (r + 2) * math.cos(a), py + OY + (r + 2) * math.sin(a), r * 0.35))
+            cv.fill(clip(sm), rgba(c, 225))
+    if "pigspots" in acc:
+        for (px, py, r) in ((24, 44, 7), (86, 30, 5), (94, 86, 8), (20, 88, 5)):
+            cv.fill(clip(cv.mask_ellipse((px + OX - r, py + OY - r * 0.8, px + OX + r, py + OY + r * 0.8))), darker(body, 0.12))
+    if "rivets" in acc:
+        for (px, py) in ((x0 + 9, y0 + 9), (x1 - 9, y0 + 9), (x0 + 9, y1 - 9), (x1 - 9, y1 - 9)):
+            cv.paint(cv.mask_circle(px, py, 3.2), ("v", lighter(body, 0.35), darker(body, 0.2)), ol(body), 1.2)
+        cv.fill(clip(cv.mask_rect((0, y1 - 38, W, y1 - 34))), darker(body, 0.18))
+    if "panel" in acc:
+        pm = cv.mask_rrect((CX - 18, y1 - 34, CX + 26, y1 - 10), 6)
+        cv.paint(pm, ("v", "#d6dde6", "#c2ccd8"), "#8a97a8", 1.8)
+        for k, c in enumerate(("#ff5a5a", "#ffd23a", "#4ad86a")):
+            cv.paint(cv.mask_circle(CX - 9 + k * 10, y1 - 26, 3.4), c, INK, 1.0)
+        for k in range(3):
+            cv.fill(cv.mask_line([(CX - 12 + k * 0, y1 - 17 + k * 0), (CX + 20, y1 - 17)], 1.4), "#8a97a8") if k == 0 else None
+    if "eardiscs" in acc:
+        c = rgba(look.get("trim", "#ff8a3a"))
+        for x in (x0 + 4, x1 - 4):
+            cv.paint(cv.mask_circle(x, fy, 7), ("v", lighter(c, 0.2), c), INK, 2.0)
+            cv.fill(cv.mask_circle(x, fy, 2.5), darker(c, 0.3))
+    if "hivis" in acc:
+        sash = clip(cv.mask_poly([(x0, y1 - 60), (x0 + 18, y1 - 66), (x1, y1 - 18), (x1 - 14, y1 - 6)]))
+        cv.fill(sash, "#e9f53a")
+        cv.fill(cv.intersect(sash, cv.mask_line([(x0, y1 - 56), (x1, y1 - 14)], 3)), "#dfe6ee")
+    if "wrapper" in acc:
+        tip = clip(cv.mask_rect((0, 0, W, y0 + 46)))
+        cv.fill(tip, ("v", lighter(body, 0.1), darker(body, 0.12)))
+        for k in range(3):  # the wax tip's sharpened facets
+            x = CX - 10 + k * 12
+            cv.fill(cv.intersect(tip, cv.mask_line([(CX + 2 + (x - CX) * 0.2, y0 + 6), (x, y0 + 46)], 1.2)), darker(body, 0.22))
+        wm = clip(cv.mask_rect((0, y0 + 46, W, H)))
+        cv.fill(wm, ("v", lighter(body, 0.35), lighter(body, 0.15)))
+        cv.fill(clip(cv.mask_rect((0, y0 + 44, W, y0 + 47))), darker(body, 0.45))
+        for y in (y0 + 52, y1 - 8):
+            pts = [(x0 + k * 4, y + (1.5 if k % 2 else -1.5)) for k in range(25)]
+            cv.fill(clip(cv.mask_line(pts, 1.6)), darker(body, 0.55))
+    if "filmreel" in acc:
+        rx, ry = CX + 4, y1 - 22
+        cv.paint(cv.mask_circle(rx, ry, 12), ("v", "#ffe08a", "#d9a02a"), INK, 2.0)
+        for k in range(5):
+            a = math.radians(k * 72 - 90)
+            cv.fill(cv.mask_circle(rx + 6.5 * math.cos(a), ry + 6.5 * math.sin(a), 2.6), darker("#d9a02a", 0.5))
+        cv.fill(cv.mask_circle(rx, ry, 1.8), darker("#d9a02a", 0.5))
+    if "chart" in acc:
+        card = cv.mask_rrect((CX - 12, y1 - 31, CX + 22, y1 - 9), 3)
+        cv.paint(card, "#ffffff", INK, 1.6)
+        for k in range(3):
+            cv.fill(cv.mask_line([(CX - 9, y1 - 27 + k * 7), (CX + 19, y1 - 27 + k * 7)], 0.8), (120, 140, 160, 120))
+        line = [(CX - 9, y1 - 27), (CX - 2, y1 - 22), (CX + 3, y1 - 25), (CX + 10, y1 - 16), (CX + 16, y1 - 14)]
+        cv.fill(cv.mask_line(line, 2.2), "#1f9a4a")
+        cv.fill(cv.mask_poly([(CX + 19, y1 - 12), (CX + 11, y1 - 12), (CX + 17, y1 - 19)]), "#1f9a4a")
+    if "buttons" in acc:
+        for k in range(2):
+            cv.paint(cv.mask_circle(CX + 5, y1 - 24 + k * 11, 3.2), "#e8e2f0", INK, 1.2)
+    if "yellowbelt" in acc:
+        cv.fill(clip(cv.mask_rect((0, y1 - 22, W, y1 - 15))), "#f0c23a")
+    if "chevron" in acc:
+        for k in range(2):
+            y = y1 - 34 + k * 10
+            cv.fill(clip(cv.mask_line([(x0, y - 6), (CX + 4, y + 4), (x1, y - 6)], 4)), "#ffd21c")
+    if look.get("face"):
+        cv.paint(clip(cv.mask_ellipse((fx - 32, fy - 26, fx + 30, fy + 34))), look["face"], darker(look["face"], 0.35), 1.5)
 
     cv.gloss(bm, 80, 0.4)
 
     # hats and hair go over the body
     if "cap" in acc:
-        c = rgba(spec["cap"])
+        c = rgba(look["cap"])
         cm = cv.intersect(cv.mask_ellipse((x0 - 2, y0 - 2, x1 + 2, y0 + 60)), cv.mask_rect((0, 0, W, y0 + 26)))
         cv.paint(cm, ("v", lighter(c, 0.2), c), ol(c), 2.5)
-        cv.paint(cv.mask_rrect((CX, y0 + 20, x1 + 7, y0 + 30), 5), darker(c, 0.15), ol(c), 2.0)
+        cv.paint(cv.mask_rrect((CX, y0 + 20, x1 + 5, y0 + 30), 5), darker(c, 0.15), ol(c), 2.0)
+        cv.paint(cv.mask_circle(CX + 2, y0 + 1, 3.5), darker(c, 0.1), ol(c), 1.5)
+    if "beret" in acc:
+        c = rgba("#d8323a")
+        bt = cv.mask_ellipse((x0 + 6, y0 - 6, x1 - 10, y0 + 16))
+        cv.paint(bt, ("v", lighter(c, 0.2), c), ol(c), 2.4)
+        cv.fill(cv.intersect(bt, cv.mask_rect((0, y0 + 10, W, y0 + 16))), darker(c, 0.2))
+        # the stalk is a fuse, and it is lit
+        cv.paint(cv.mask_line([(CX - 4, y0 - 3), (CX - 12, y0 - 4)], 2.6), "#c7a46a", INK, 1.0)
+        sp = gfx.rounded_star_mask(cv, CX - 15, y0 - 3, 6, 2.8, 6, round_px=1.2)
+        cv.fill(cv.grow(sp, 2), (255, 200, 60, 130))
+        cv.fill(sp, ("r", "#fffbe0", "#ff8a1a", CX - 15, y0 - 3, 6))
+    if "bandana" in acc:
+        c = rgba("#2b3a67")
+        bd = cv.intersect(cv.grow(bm, 2), cv.mask_ellipse((x0 - 4, y0 - 6, x1 + 4, y0 + 50)))
+        bd = cv.intersect(bd, cv.mask_rect((0, 0, W, y0 + 22)))
+        cv.paint(bd, ("v", lighter(c, 0.15), c), ol(c), 2.0)
+        for (px, py) in ((CX - 22, y0 + 10), (CX - 2, y0 + 5), (CX + 18, y0 + 9), (CX + 34, y0 + 15), (CX - 36, y0 + 17),
+                         (CX + 6, y0 + 15)):
+            cv.fill(cv.intersect(cv.mask_circle(px, py, 2.4), bd), "#ffffff")
+        bub = cv.mask_ellipse((x1 - 24, y0 - 12, x1 - 2, y0 + 6))
+        tail = cv.mask_poly([(x1 - 20, y0 + 2), (x1 - 14, y0 + 3), (x1 - 22, y0 + 10)])
+        cv.paint(Canvas.union(bub, tail), "#ffffff", INK, 1.8)
+        for k in range(3):
+            cv.fill(cv.mask_circle(x1 - 19 + k * 6, y0 - 3, 1.6), INK)
+    if "bow" in acc:
+        c = rgba("#ff5fa2")
+        bx, by = x1 - 26, y0 + 4
+        for sx in (-1, 1):
+            cv.paint(cv.mask_poly([(bx, by), (bx + sx * 15, by - 9), (bx + sx * 13, by + 9)]), ("v", lighter(c, 0.2), c), ol(c), 2.0)
+        cv.paint(cv.mask_circle(bx, by, 4.5), darker(c, 0.1), ol(c), 1.6)
+    if "eyeshade" in acc:
+        cv.fill(cv.intersect(cv.grow(bm, 1.5), cv.mask_rect((0, y0 + 6, W, y0 + 12))), "#f4f0e6")
+        vis = cv.mask_poly([(x0 + 8, y0 + 12), (x1 + 2, y0 + 12), (x1 - 4, y0 + 22), (x0 + 18, y0 + 19)])
+        cv.paint(vis, (60, 210, 120, 190), "#1e4a2c", 1.8)
+        cv.fill(cv.intersect(vis, cv.mask_rect((0, y0 + 12, W, y0 + 14))), (255, 255, 255, 120))
+    if "shadesup" in acc:
+        for sx in (-1, 1):
+            x = fx + sx * 14
+            cv.paint(cv.mask_rrect((x - 11, y0 + 6, x + 11, y0 + 18), 6), ("v", "#3a3f4a", "#111318"), "#e2b23a", 2.0)
+            cv.fill(cv.mask_line([(x - 6, y0 + 9), (x - 1, y0 + 9)], 1.6), (255, 255, 255, 150))
+        cv.fill(cv.mask_line([(fx - 3, y0 + 10), (fx + 3, y0 + 10)], 2.4), "#e2b23a")
+    if "jester" in acc:
+        purple, green, gold = rgba("#8a3fc0"), rgba("#3fb05a"), rgba("#ffcf3a")
+        crown = cv.intersect(cv.grow(bm, 2.2), cv.mask_rect((0, 0, W, y0 + 26)))
+        left = cv.intersect(crown, cv.mask_rect((0, 0, CX + 2, H)))
+        cv.paint(crown, green, INK, 2.0)
+        cv.fill(left, purple)
+        for sx, col in ((-1, purple), (1, green)):
+            base = CX + 2 + sx * 8
+            tip = (x0 - 2, y0 + 34) if sx < 0 else (x1 - 2, y0 + 30)
+            pts = [(base, y0 + 2), (CX + 2 + sx * 30, y0 + 6), (tip[0] - sx * 6, tip[1] - 12), tip,
+                   (CX + 2 + sx * 40, y0 + 20), (CX + 2 + sx * 20, y0 + 20)]
+            cv.paint(cv.grow(cv.mask_poly(pts), 1.5), ("v", lighter(col, 0.15), col), INK, 2.0)
+            cv.paint(cv.mask_circle(tip[0], tip[1] + 3, 4.5), ("v", "#fff2a0", gold), INK, 1.6)
+        band = cv.intersect(cv.grow(bm, 2.2), cv.mask_rect((0, y0 + 20, W, y0 + 27)))
+        cv.paint(band, gold, INK, 1.4)
+        for k in range(-3, 4):
+            x = CX + 2 + k * 10
+            cv.fill(cv.intersect(cv.mask_poly([(x, y0 + 20.5), (x + 3, y0 + 23.5), (x, y0 + 26.5), (x - 3, y0 + 23.5)]), band),
+                    "#e0483a" if k % 2 else "#3a7ae0")
+    if "sidehair" in acc:
+        for sx in (-1, 1):
+            x = CX + 2 + sx * 34
+            cv.paint(cv.mask_ellipse((x - 9, y0 + 22, x + 9, y0 + 40)), "#d8d8d8", "#8a8a8a", 1.6)
+    if "bowtie" in acc:
+        bx, by = CX + 4, y1 - 50
+        for sx in (-1, 1):
+            cv.paint(cv.mask_poly([(bx, by), (bx + sx * 11, by - 6), (bx + sx * 11, by + 6)]), "#c0302c", INK, 1.6)
+        cv.paint(cv.mask_circle(bx, by, 3), "#a02420", INK, 1.2)
     if "leafcap" in acc:
         for k, a in enumerate((-50, -20, 10, 40, 70)):
             r = math.radians(a - 90)
@@ -591,71 +805,168 @@ def draw_body(cv, spec, blink):
                                  cy + 14 * math.sin(r) + 7))
             cv.paint(m, "#5fb53a", "#2c5a1a", 2.0)
         cv.paint(cv.mask_rrect((CX - 4, y0 - 5, CX + 4, y0 + 8), 3), "#4d8f2c", "#2c5a1a", 1.5)
-    if "helmetstar" in acc:
-        hm = cv.intersect(bm, cv.mask_rect((0, 0, W, y0 + 30)))
-        cv.paint(hm, ("v", "#4a74d0", "#2e56b0"))
-        cv.fill(cv.intersect(bm, cv.mask_rect((0, y0 + 27, W, y0 + 31))), "#1d3a80")
-        cv.paint(gfx.rounded_star_mask(cv, CX + 4, y0 + 15, 10, 4.2), "#ffffff", "#1d3a80", 1.2)
-        for sx in (-1, 1):  # little wings on the helmet
-            x = CX + 4 + sx * 30
-            cv.paint(cv.mask_poly([(x, y0 + 12), (x + sx * 12, y0 + 6), (x + sx * 10, y0 + 20)]), "#ffffff", "#1d3a80", 1.4)
-    if "whitehair" in acc:
-        cv.paint(cv.intersect(bm, cv.mask_rect((0, 0, W, y0 + 16))), "#e8e8e8")
-    if "blackhair" in acc:
-        hm = cv.intersect(bm, cv.union(cv.mask_rect((0, 0, W, y0 + 20)),
-                                       cv.mask_poly([(x0, y0 + 20), (CX - 20, y0 + 20), (x0, y0 + 44)])))
-        cv.paint(hm, "#1e1e1e")
-    if "hairlock" in acc:
-        cv.paint(cv.intersect(bm, cv.mask_rect((0, 0, W, y0 + 18))), "#1e1e1e")
-        cv.fill(cv.mask_arc((CX - 2, y0 + 12, CX + 12, y0 + 28), 180, 360, 3), "#1e1e1e")
-    if "hair3" in acc:
-        for dx in (-6, 0, 6):
-            cv.fill(cv.mask_arc((CX + dx - 8, y0 - 10, CX + dx + 8, y0 + 6), 200, 340, 2.5), INK)
-    if "gourdleaf" in acc:
-        cv.paint(cv.mask_ellipse((CX - 20, y0 - 3, CX + 4, y0 + 13)), "#4caf3a", "#245a1a", 2.0)
-        cv.paint(cv.mask_ellipse((CX + 2, y0 - 5, CX + 26, y0 + 11)), "#5fc24a", "#245a1a", 2.0)
-        cv.paint(cv.mask_rrect((CX - 3, y0 - 1, CX + 3, y0 + 10), 2), "#6b4a2a")
+    if "helmet" in acc:
+        c = rgba("#6b7a3e")
+        hm = cv.intersect(cv.grow(bm, 3), cv.mask_rect((0, 0, W, y0 + 24)))
+        cv.paint(hm, ("v", lighter(c, 0.15), c), ol(c), 2.2)
+        rim = cv.intersect(cv.grow(bm, 5), cv.mask_rect((0, y0 + 20, W, y0 + 27)))
+        cv.paint(rim, darker(c, 0.1), ol(c), 2.0)
+        for (px, py) in ((CX - 20, y0 + 8), (CX + 14, y0 + 12), (CX - 2, y0 + 4)):
+            cv.fill(cv.mask_ellipse((px - 5, py - 3, px + 5, py + 3)), darker(c, 0.18))
+    if "cowlick" in acc:
+        cv.fill(cv.mask_arc((CX - 8, y0 - 4, CX + 8, y0 + 10), 160, 360, 3.2), INK)
+        cv.fill(cv.mask_arc((CX + 2, y0 - 2, CX + 14, y0 + 9), 180, 330, 2.6), INK)
+    if "spikes" in acc:
+        hair = "#1e2130"
+        hm = cv.intersect(bm, cv.mask_rect((0, 0, W, y0 + 18)))
+        for k in range(4):
+            x = x0 + 18 + k * 20
+            hm = Canvas.union(hm, cv.mask_poly([(x - 10, y0 + 10), (x + 4, y0 - 5), (x + 10, y0 + 10)]))
+        cv.paint(hm, hair, INK, 1.8)
+    if "captainhat" in acc:
+        crown = cv.mask_ellipse((x0 + 2, y0 - 6, x1 - 6, y0 + 20))
+        cv.paint(crown, ("v", "#ffffff", "#dfe4ee"), INK, 2.2)
+        band = cv.mask_rrect((x0 + 10, y0 + 12, x1 - 12, y0 + 22), 3)
+        cv.paint(band, "#1d2a5a", INK, 1.8)
+        brim = cv.mask_poly([(CX - 4, y0 + 20), (x1 - 6, y0 + 20), (x1 + 2, y0 + 27), (CX + 6, y0 + 26)])
+        cv.paint(cv.grow(brim, 1.5), "#15171f", INK, 1.6)
+        cv.paint(cv.mask_ellipse((CX - 3, y0 + 3, CX + 11, y0 + 15)), ("v", "#ffe27a", "#e0a62a"), INK, 1.4)
+        cv.fill(cv.mask_line([(CX + 4, y0 + 6), (CX + 4, y0 + 12)], 1.4), "#8a5a10")
+    if "conehat" in acc:
+        cone = cv.grow(cv.mask_poly([(CX - 16, y0 + 14), (CX + 2, y0 - 4), (CX + 20, y0 + 14)]), 2)
+        cv.paint(cone, ("h", "#ff9a3a", "#e2661a"), INK, 2.0)
+        cv.fill(cv.intersect(cone, cv.mask_rect((0, y0 + 3, W, y0 + 8))), "#ffffff")
+        cv.paint(cv.mask_rrect((CX - 22, y0 + 12, CX + 26, y0 + 19), 3), "#e2661a", INK, 1.8)
+    if "propeller" in acc:
+        c = rgba("#ffd23a")
+        cap = cv.intersect(cv.grow(bm, 1.5), cv.mask_rect((0, 0, W, y0 + 16)))
+        cv.paint(cap, ("v", lighter(c, 0.2), c), INK, 2.0)
+        for k in range(3):
+            cv.fill(cv.intersect(cap, cv.mask_rect((CX - 30 + k * 24, 0, CX - 22 + k * 24, H))), "#e0483a")
+        for sx in (-1, 1):
+            cv.paint(cv.mask_ellipse((CX + 2 + sx * 2 - 8 + sx * 6, y0 - 13, CX + 2 + sx * 2 + 8 + sx * 6, y0 - 7)),
+                     "#4a8cff" if sx < 0 else "#e0483a", INK, 1.4)
+        cv.paint(cv.mask_circle(CX + 2, y0 - 10, 2.6), "#f2f2f2", INK, 1.2)
+    if "floppyears" in acc:
+        for sx in (-1, 1):  # the tips fold forward over the head
+            x = CX + 2 + sx * 30
+            cv.paint(cv.grow(cv.mask_poly([(x - 6, y0 + 10), (x + 6, y0 + 9), (x + sx * 10, y0 + 20)]), 3),
+                     darker(body, 0.04), ol(body), 2.0)
+    if "starpin" in acc:
+        st = gfx.rounded_star_mask(cv, x1 - 26, y0 + 12, 10, 4.5)
+        cv.paint(st, ("v", "#fff2a0", "#ffb21a"), INK, 1.8)
     if "headset" in acc:
         cv.fill(cv.mask_arc((x0 - 2, y0 - 2, x1 + 2, y0 + 70), 190, 350, 4), "#333")
         cv.paint(cv.mask_rrect((x1 - 10, y0 + 30, x1 + 4, y0 + 52), 5), "#444", INK, 1.5)
         cv.fill(cv.mask_line([(x1 - 3, y0 + 50), (x1 - 20, y0 + 74)], 2.4), "#444")
         cv.paint(cv.mask_circle(x1 - 22, y0 + 75, 4), "#222")
+    if "hairstrands" in acc:
+        for k, (dx, h, bend) in enumerate(((-10, 9, -5), (0, 12, 3), (10, 8, 7))):
+            pts = [(CX + 2 + dx + bend * t * t, y0 + 3 - h * t) for t in (0, 0.35, 0.7, 1.0)]
+            cv.fill(cv.mask_line(pts, 2.6), INK)
     if "tie" in acc:
-        cv.fill(cv.mask_rect((CX - 28, y1 - 50, CX + 36, y1 - 44)), (255, 255, 255, 0))
         cv.paint(cv.mask_poly([(CX, y1 - 46), (CX + 10, y1 - 46), (CX + 12, y1 - 20), (CX + 5, y1 - 12), (CX - 2, y1 - 20)]),
                  "#2e63c9", INK, 1.6)
-    if "brows" in acc:
-        fx, fy = face_center(spec)
-        for sx in (-1, 1):
-            cv.fill(cv.mask_line([(fx + sx * 12 - 9, fy - 13), (fx + sx * 12 + 9, fy - 13)], 5.5), INK)
+    if "headband" in acc:
+        hb = cv.intersect(cv.grow(bm, 2), cv.mask_rect((0, fy - 27, W, fy - 19)))
+        cv.paint(hb, ("v", "#ffe45a", "#f0b81c"), INK, 1.6)
+        bx = CX - 6
+        cv.fill(cv.mask_poly([(bx + 4, fy - 27), (bx - 3, fy - 22), (bx + 1, fy - 22), (bx - 3, fy - 17), (bx + 6, fy - 24),
+                              (bx + 2, fy - 24), (bx + 6, fy - 27)]), "#e23a2a")
     if "shine" in acc:
         cv.fill(cv.mask_ellipse((x0 + 18, y0 + 10, x0 + 36, y0 + 30)), (255, 255, 255, 110))
+    if "pimples" in acc:
+        for (px, py, r) in ((fx - 26, fy + 8, 2.6), (fx - 20, fy + 14, 2.0), (fx + 24, fy + 10, 2.4), (fx - 4, fy - 22, 2.2),
+                            (fx + 28, fy + 2, 1.8)):
+            cv.paint(cv.mask_circle(px, py, r), "#f07a6a", darker("#f07a6a", 0.25), 0.8)
+            cv.fill(cv.mask_circle(px - r * 0.3, py - r * 0.3, r * 0.35), (255, 255, 255, 170))
+    if "plaster" in acc:
+        px, py = (fx + 24, fy - 20) if look["shape"] != "pear" else (fx - 20, y0 + 26)
+        a = math.radians(-30)
+        pts = [(px + dx * math.cos(a) - dy * math.sin(a), py + dx * math.sin(a) + dy * math.cos(a))
+               for dx, dy in ((-10, -4), (10, -4), (10, 4), (-10, 4))]
+        pm = cv.grow(cv.mask_poly(pts), 1.5)
+        cv.paint(pm, "#f4d2a8", "#b08858", 1.4)
+        cv.fill(cv.intersect(pm, cv.mask_circle(px, py, 4)), "#ead0b8")
     if "sweat" in acc:
         for (sx, sy) in ((x1 - 8, y0 + 14), (x0 + 10, y0 + 24)):
             m = cv.union(cv.mask_circle(sx, sy + 6, 5), cv.mask_poly([(sx - 4, sy + 4), (sx, sy - 6), (sx + 4, sy + 4)]))
             cv.paint(m, ("v", "#e8fbff", "#66c6f0"), "#2a7fb0", 1.4)
-    if "arrow" in acc:
-        pass
+    if "sweat1" in acc:
+        sx, sy = x0 + 10, y0 + 30
+        m = cv.union(cv.mask_circle(sx, sy + 6, 5), cv.mask_poly([(sx - 4, sy + 4), (sx, sy - 6), (sx + 4, sy + 4)]))
+        cv.paint(m, ("v", "#e8fbff", "#66c6f0"), "#2a7fb0", 1.4)
+    if "sparkles" in acc:
+        sparkle(cv, x0 + 4, y0 + 10, 7)
+        sparkle(cv, x0 + 14, y0 - 1, 4)
+    if "dizzystars" in acc:
+        for (sx, sy, r) in ((x0 + 12, y0 + 6, 6), (x1 - 14, y0 + 2, 5)):
+            cv.paint(gfx.rounded_star_mask(cv, sx, sy, r, r * 0.45), "#ffd23a", INK, 1.4)
+    if "steam" in acc:
+        for (sx, sy, s) in ((x0 + 4, y0 + 12, 1.0), (x1 - 12, y0 + 8, 0.85)):
+            pm = Canvas.union(cv.mask_circle(sx, sy, 6 * s), cv.mask_circle(sx + 6 * s, sy - 4 * s, 5 * s),
+                              cv.mask_circle(sx - 5 * s, sy - 5 * s, 4 * s))
+            cv.paint(pm, ("v", "#ffffff", "#dfe6ee"), "#8a97a8", 1.6)
 
-    draw_eyes(cv, spec, blink, bm)
-    draw_mouth(cv, spec)
-    if "shield" in acc:
-        sx, sy = x0 + 12, y1 - 26
-        for r, c in ((20, "#d32f2f"), (15, "#ffffff"), (10, "#d32f2f"), (6, "#2e56b0")):
-            cv.paint(cv.mask_circle(sx, sy, r), c, INK if r == 20 else None, 2.0 if r == 20 else 0)
-        cv.fill(gfx.rounded_star_mask(cv, sx, sy, 5.5, 2.3), "#ffffff")
-    if "boltwings" in acc:
+    draw_eyes(cv, look, blink, bm)
+    draw_mouth(cv, look)
+
+    # things held or worn in front
+    if "scarf" in acc:
+        c = rgba(look["scarf"])
+        sm = cv.intersect(cv.grow(bm, 3), cv.mask_rect((0, y1 - 28, W, y1 - 17)))
+        cv.paint(sm, ("v", lighter(c, 0.15), darker(c, 0.1)), ol(c), 2.0)
+        for k in range(3):
+            x = x0 + 24 + k * 26
+            cv.fill(cv.intersect(sm, cv.mask_rect((x, 0, x + 8, H))), lighter(c, 0.45))
+        cv.paint(cv.mask_ellipse((x0 + 10, y1 - 30, x0 + 24, y1 - 16)), darker(c, 0.05), ol(c), 1.8)
+    if "wings" in acc:
         for sx in (-1, 1):
-            x = CX + 4 + sx * 38
-            y = y0 + 34
-            m = cv.mask_poly([(x, y), (x + sx * 12, y - 14), (x + sx * 7, y - 2), (x + sx * 13, y - 4), (x + sx * 4, y + 10)])
-            cv.paint(m, "#f4c21c", INK, 1.8)
+            bx = x0 + 6 if sx < 0 else x1 - 6
+            pts = [(bx + sx * 2, y1 - 50), (bx + sx * 10, y1 - 66), (bx + sx * 8, y1 - 50), (bx + sx * 10, y1 - 52),
+                   (bx + sx * 4, y1 - 34)] if sx < 0 else \
+                  [(bx, y1 - 52), (bx + 8, y1 - 64), (bx + 6, y1 - 50), (bx + 9, y1 - 50), (bx - 2, y1 - 34)]
+            cv.paint(cv.grow(cv.mask_poly(pts), 2), ("v", lighter(body, 0.05), darker(body, 0.2)), ol(body), 2.2)
+    if "basketball" in acc:
+        bx, by, r = x0 + 9, y1 - 22, 13
+        bm2 = cv.mask_circle(bx, by, r)
+        cv.paint(bm2, ("r", "#ffad5a", "#e06a1a", bx - 4, by - 5, r * 1.5), INK, 2.0)
+        for m in (cv.mask_line([(bx - r, by), (bx + r, by)], 1.4), cv.mask_line([(bx, by - r), (bx, by + r)], 1.4),
+                  cv.mask_arc((bx - r * 1.6, by - r, bx - r * 0.4, by + r), 300, 60, 1.4),
+                  cv.mask_arc((bx + r * 0.4, by - r, bx + r * 1.6, by + r), 120, 240, 1.4)):
+            cv.fill(cv.intersect(m, bm2), INK)
+    if "mug" in acc:  # the night's fifth coffee
+        mx, my = x1 - 14, y1 - 24
+        cv.fill(cv.mask_arc((mx + 4, my - 7, mx + 16, my + 5), 270, 90, 3.4), INK)
+        cv.fill(cv.mask_arc((mx + 4, my - 7, mx + 16, my + 5), 270, 90, 1.6), "#f4f4f4")
+        mm = cv.mask_rrect((mx - 9, my - 10, mx + 9, my + 10), 3)
+        cv.paint(mm, ("v", "#ffffff", "#d8dde6"), INK, 2.0)
+        cv.fill(cv.intersect(mm, cv.mask_rect((mx - 9, my - 2, mx + 9, my + 3))), "#3a7ae0")
+        for k in range(2):
+            cv.fill(cv.mask_line([(mx - 3 + k * 6, my - 14), (mx - 1 + k * 6, my - 18), (mx - 3 + k * 6, my - 22)], 1.6),
+                    (255, 255, 255, 210))
+    if "qbadge" in acc:  # the belt buckle asks where the powers went
+        bx, by = CX + 4, y1 - 19
+        cv.paint(cv.mask_circle(bx, by, 9), ("v", "#fff2a0", "#f0c23a"), INK, 2.0)
+        cv.text((bx, by), "?", 13, "#c8232a")
+    if "potlid" in acc:
+        lx, ly = x1 - 12, y1 - 26
+        lm = cv.mask_ellipse((lx - 16, ly - 16, lx + 8, ly + 16))
+        cv.paint(lm, ("r", "#f4f6fa", "#9aa3b0", lx - 6, ly - 6, 22), INK, 2.2)
+        cv.fill(cv.mask_arc((lx - 12, ly - 12, lx + 4, ly + 12), 0, 360, 1.2), (90, 100, 115, 160))
+        cv.paint(cv.mask_rrect((lx + 4, ly - 5, lx + 11, ly + 5), 3), "#3a3f4a", INK, 1.4)
+    if "silk" in acc:
+        sx, sy = x1 - 14, y1 - 22
+        for k in range(3):
+            cv.fill(cv.mask_arc((sx - 10 + k, sy - 8 + k, sx + 10 - k, sy + 8 - k), 0, 360, 2.2), "#ffffff")
+            cv.fill(cv.mask_arc((sx - 10 + k, sy - 8 + k, sx + 10 - k, sy + 8 - k), 0, 360, 0.6), (150, 150, 170, 200))
+        cv.fill(cv.mask_line([(sx + 8, sy + 4), (sx + 12, sy + 14)], 2), "#ffffff")
     return bm
 
 
-def draw_feet(cv, spec, lf, rf):
+def draw_feet(cv, look, lf, rf):
     """lf, rf: (dx, lift) of the back (left) and front (right) foot."""
-    shoe = rgba(spec.get("shoe", "#333"))
+    shoe = rgba(look.get("shoe", "#333"))
     for k, (dx, lift) in enumerate((lf, rf)):
         x = CX + (-18 if k == 0 else 18) + dx
         y = FOOT_Y - lift
@@ -689,7 +1000,7 @@ def transformed(layer, sy, dy, tilt, ss, pivot):
     return layer.transform(layer.size, Image.AFFINE, t, resample=Image.BICUBIC)
 
 
-def render_character(spec, out, folder, only=None):
+def render_character(look, out, folder, only=None):
     """Draws the 11 frames into out/folder; with only, returns {name: image} for those frames
     instead of saving (the menus' pictures reuse the characters)."""
     ss = 4
@@ -697,19 +1008,19 @@ def render_character(spec, out, folder, only=None):
     layers = {}
     for blink in (False, True):
         cv = Canvas(W, H, ss)
-        draw_body(cv, spec, blink)
+        draw_body(cv, look, blink)
         layers[blink] = cv.img
-    base_y = body_box(spec["shape"])[3]
+    base_y = body_box(look["shape"])[3]
     pivot = (CX, base_y)
 
     def frame(name, sy, dy, tilt, blink, lf, rf):
         if only is not None and name not in only:
             return
         cv = Canvas(W, H, ss)
-        draw_feet(cv, spec, lf, rf)
+        draw_feet(cv, look, lf, rf)
         body = transformed(layers[blink], sy, dy, tilt, ss, pivot)
         cv.img.alpha_composite(body)
-        if "arrow" in spec["acc"]:
+        if "arrow" in look["acc"]:
             draw_arrow_in_knee(cv)
         if only is not None:
             images[name] = cv.result()
@@ -747,9 +1058,9 @@ def render_hand(out):
 def main():
     out = sys.argv[1]
     part, count = (int(sys.argv[2]), int(sys.argv[3])) if len(sys.argv) > 3 else (0, 1)
-    for i, spec in enumerate(CHARS):
+    for i, look in enumerate(CHARS):
         if i % count == part:
-            render_character(spec, out, f"player/player{i}")
+            render_character(look, out, f"player/player{i}")
     if part == 0:
         render_hand(out)
 
