@@ -40,7 +40,7 @@ CHARS = [
     dict(shape="capsule", body="#ffd83a", eyes="big", mouth="open", cheeks=True,
          acc=["scarf", "starpin"], scarf="#e8463a", shoe="#d8453a"),
     # 1 蝙蝠啥: out at night: a little bat with tall ears, webbed wings and moon-yellow eyes
-    dict(shape="egg", body="#4a4474", eyes="night", mouth="fang",
+    dict(shape="egg", box=(20, 6, 92, 112), body="#4a4474", eyes="night", mouth="fang",
          acc=["batwings", "tallears", "belly", "moon"], belly="#9a90c4", shoe="#2c2848"),
     # 2 白白: a high-tech robot: screen face, ear discs, antenna and a button panel
     dict(shape="square", body="#eef2f6", eyes="screen", mouth="none",
@@ -76,7 +76,7 @@ CHARS = [
          shoe="#3e1f52"),
     # 13 76人: old soldier turned basketball fan: army helmet, jersey 76, a ball under the arm
     dict(shape="capsule", body="#c9a27a", eyes="small", brows="stern", mouth="flat",
-         acc=["jersey76", "helmet", "basketball"], low="#6a3fa0", shoe="#222"),
+         acc=["jersey76", "helmet", "basketball"], low="#3f8fd8", shoe="#222"),
     # 14 蜘蛛啥: a red spider with six eyes, little legs and a coil of silk for tying up
     dict(shape="egg", body="#c8283a", eyes="spidery", mouth="fangs",
          acc=["spiderlegs", "belly", "silk"], belly="#f4b0a8", shoe="#3a1620"),
@@ -85,8 +85,8 @@ CHARS = [
          acc=["hoodie", "pimples", "plaster", "cowlick"], low="#2fa3a0", shoe="#1c1c1c"),
     # 16 超人: powers lost: red cape, spiky hair, a question mark on the chest
     dict(shape="capsule", body="#2f6fd6", face=SKIN, eyes="normal", brows="worried",
-         mouth="sheepish", acc=["cape", "spikes", "yellowbelt", "qbadge"], cape="#e0302c",
-         shoe="#c8232a"),
+         mouth="sheepish", acc=["cape", "spikes", "yellowbelt", "qbadge"], cape="#f06a24",
+         shoe="#1d3a80"),
     # 17 闪电啥: the fast one: headband flying, speed streaks, a bolt on the band
     dict(shape="capsule", body="#e23a2a", eyes="normal", brows="angry", mouth="grit",
          acc=["speed", "headband", "chevron"], shoe="#f4c21c"),
@@ -121,8 +121,8 @@ CHARS = [
 
 
 def body_box(look):
-    shape = look["shape"] if isinstance(look, dict) else look
-    x0, y0, x1, y1 = _body_box(shape)
+    """The body's box in image pixels; a look may narrow it with "box" (wings make up the width)."""
+    x0, y0, x1, y1 = look.get("box") or _body_box(look["shape"])
     return x0 + OX, y0 + OY, x1 + OX, y1 + OY
 
 
@@ -142,8 +142,9 @@ def _body_box(shape):
     raise ValueError(shape)
 
 
-def body_mask(cv, shape):
-    x0, y0, x1, y1 = body_box(shape)
+def body_mask(cv, look):
+    shape = look["shape"]
+    x0, y0, x1, y1 = body_box(look)
     if shape == "capsule":
         return cv.mask_rrect((x0, y0, x1, y1), (x1 - x0) / 2)
     if shape in ("round", "egg"):
@@ -262,7 +263,7 @@ def draw_eyes(cv, look, blink, bm):
             ya, yb = (hi, lo) if sx < 0 else (lo, hi)
             cv.fill(cv.intersect(cv.mask_poly([(x - 13, ya), (x + 13, yb), (x + 13, fy - 20), (x - 13, fy - 20)]),
                                  cv.grow(cv.mask_ellipse((x - 10, fy - 11, x + 10, fy + 11)), 2.2)), darker(skin, 0.1))
-            cv.fill(cv.mask_line([(x - 13, ya - 1), (x + 13, yb - 1)], 3.6), INK)
+            cv.fill(cv.mask_line([(x - 13, ya - 1), (x + 13, yb - 1)], 2.6), INK)
     elif kind == "dizzy":
         for sx in (-1, 1):
             x = fx + sx * 13
@@ -485,8 +486,8 @@ def draw_mouth(cv, look):
         cv.paint(wm, ("v", "#f4f6fa", "#9aa3b0"), INK, 1.8)
         cv.fill(cv.mask_circle(fx + 14, my + 2, 2.2), "#3a3f4a")
     elif kind == "beak":
-        up = cv.mask_poly([(fx - 9, my - 16), (fx + 18, my - 9), (fx - 7, my - 4)])
-        lo = cv.mask_poly([(fx - 7, my - 4), (fx + 12, my - 4), (fx - 5, my + 4)])
+        up = cv.mask_poly([(fx - 6, my - 16), (fx + 11, my - 11), (fx - 5, my - 7)])
+        lo = cv.mask_poly([(fx - 5, my - 7), (fx + 6, my - 7), (fx - 3, my - 1)])
         cv.paint(cv.grow(lo, 1.5), ("v", "#f08a1c", "#d0650f"), INK, 2.0)
         cv.paint(cv.grow(up, 1.5), ("v", "#ffc44a", "#f0961c"), INK, 2.0)
         cv.fill(cv.mask_ellipse((fx - 5, my - 14, fx + 3, my - 11)), (255, 255, 255, 120))
@@ -509,6 +510,18 @@ def ribbon(cv, pts, width, colour):
     return m
 
 
+def feather(cv, base, tip, width):
+    """A teardrop from base to tip."""
+    bx, by = base
+    tx, ty = tip
+    ln = max(1e-6, math.hypot(tx - bx, ty - by))
+    px, py = -(ty - by) / ln, (tx - bx) / ln
+    mx, my = bx + (tx - bx) * 0.4, by + (ty - by) * 0.4
+    pts = [(bx + px * width * 0.3, by + py * width * 0.3), (mx + px * width * 0.5, my + py * width * 0.5), (tx, ty),
+           (mx - px * width * 0.5, my - py * width * 0.5), (bx - px * width * 0.3, by - py * width * 0.3)]
+    return cv.grow(cv.mask_poly(pts), 1.2)
+
+
 def sparkle(cv, x, y, r, colour="#fffbe0"):
     m = gfx.rounded_star_mask(cv, x, y, r, r * 0.28, 4, rot=-90, round_px=r * 0.12)
     cv.fill(cv.grow(m, 1.5), (255, 230, 120, 110))
@@ -525,8 +538,8 @@ def draw_behind(cv, look):
         cv.paint(cv.grow(m, 3), ("v", c, darker(c, 0.3)), ol(c), 2.5)
     if "batwings" in acc:
         wing = darker(body, 0.25)
-        for root_top, tip, root_bot in (((x0 + 18, y0 + 40), (10, y0 + 24), (x0 + 14, y0 + 80)),
-                                        ((x1 - 18, y0 + 40), (x1 + 4, y0 + 26), (x1 - 14, y0 + 76))):
+        for root_top, tip, root_bot in (((x0 + 14, y0 + 38), (9, y0 + 22), (x0 + 10, y0 + 82)),
+                                        ((x1 - 14, y0 + 38), (x1 + 12, y0 + 24), (x1 - 10, y0 + 80))):
             m = cv.mask_poly([root_top, tip, root_bot])
             for k in (1, 2):  # the scalloped trailing edge
                 t = k / 3
@@ -584,10 +597,6 @@ def draw_behind(cv, look):
         for sx in (-1, 1):
             x = CX + sx * 28
             cv.paint(cv.mask_poly([(x - 9, y0 + 14), (x + sx * 8, y0 - 10), (x + 9, y0 + 12)]), "#f4e7c8", INK, 2.0)
-    if "tuft" in acc:
-        for k, (dx, top, bend) in enumerate(((-8, 10, -8), (2, 8, -4), (12, 11, 2))):
-            pts = [(CX + dx + bend * t * t, y0 + 10 - (y0 + 10 - top) * t) for t in (0, 0.3, 0.6, 0.85, 1.0)]
-            cv.paint(cv.mask_line(pts, 6 - k * 0.6), lighter(body, 0.05), ol(body), 2.0)
     if "fuse" in acc:
         cv.paint(cv.mask_rrect((CX + 6, y0 - 3, CX + 26, y0 + 10), 3), ("h", "#6d7380", "#444955"), INK, 2.0)
         fm = cv.mask_line([(CX + 16, y0 - 1), (CX + 21, y0 - 3), (CX + 28, y0 - 3)], 3)
@@ -610,7 +619,7 @@ def draw_body(cv, look, blink):
     fx, fy = face_center(look)
     draw_behind(cv, look)
 
-    bm = body_mask(cv, shape)
+    bm = body_mask(cv, look)
     cv.paint(bm, ("v", lighter(body, 0.18), darker(body, 0.12)), ol(body), 3.0, shadow=None)
 
     def clip(m):
@@ -624,11 +633,11 @@ def draw_body(cv, look, blink):
         for k in range(2):
             cv.paint(cv.mask_circle(CX + 12, y1 - 34 + k * 10, 2.2), "#e8d28a", INK, 1.0)
     if "jersey76" in acc:
-        cv.paint(clip(cv.mask_rect((0, y1 - 50, W, H))), low)
-        cv.fill(clip(cv.mask_rect((0, y1 - 53, W, y1 - 49))), "#f2c230")
+        cv.paint(clip(cv.mask_rect((0, y1 - 34, W, H))), low)
+        cv.fill(clip(cv.mask_rect((0, y1 - 37, W, y1 - 33))), "#ffd23a")
         for sx in (-1, 1):  # sleeveless cut
-            cv.fill(clip(cv.mask_ellipse((CX + 4 + sx * 52 - 14, y1 - 60, CX + 4 + sx * 52 + 14, y1 - 20))), body)
-        cv.text((CX + 5, y1 - 30), "76", 22, "#f2c230", "#ffffff", 1.6)
+            cv.fill(clip(cv.mask_ellipse((CX + 4 + sx * 52 - 14, y1 - 44, CX + 4 + sx * 52 + 14, y1 - 10))), body)
+        cv.text((CX + 5, y1 - 17), "76", 20, "#ffffff", "#1d4a80", 1.6)
     if "hoodie" in acc:
         cv.paint(clip(cv.mask_rect((0, y1 - 34, W, H))), ("v", low, darker(low, 0.12)))
         cv.fill(clip(cv.mask_arc((x0 - 10, y1 - 46, x1 + 10, y1 - 20), 20, 160, 5)), darker(low, 0.2))
@@ -695,11 +704,16 @@ def draw_body(cv, look, blink):
             cv.fill(clip(cv.mask_line(pts, 1.6)), darker(body, 0.55))
     if "filmreel" in acc:
         rx, ry = CX + 4, y1 - 22
-        cv.paint(cv.mask_circle(rx, ry, 12), ("v", "#ffe08a", "#d9a02a"), INK, 2.0)
+        strip = cv.mask_poly([(rx, ry + 8), (rx + 22, ry + 2), (rx + 24, ry + 10), (rx + 4, ry + 14)])
+        cv.paint(strip, "#2a2a30", INK, 1.2)
+        for k in range(3):
+            t = 0.3 + k * 0.25
+            cv.fill(cv.mask_rect((rx + 22 * t - 1.2, ry + 8 - 6 * t - 0.4, rx + 22 * t + 1.2, ry + 8 - 6 * t + 1.6)), "#e8e8e8")
+        cv.paint(cv.mask_circle(rx, ry, 12), ("v", "#f4f6fa", "#a9b0bc"), INK, 2.0)
         for k in range(5):
             a = math.radians(k * 72 - 90)
-            cv.fill(cv.mask_circle(rx + 6.5 * math.cos(a), ry + 6.5 * math.sin(a), 2.6), darker("#d9a02a", 0.5))
-        cv.fill(cv.mask_circle(rx, ry, 1.8), darker("#d9a02a", 0.5))
+            cv.fill(cv.mask_circle(rx + 6.5 * math.cos(a), ry + 6.5 * math.sin(a), 2.7), "#3a3f4a")
+        cv.paint(cv.mask_circle(rx, ry, 2.2), "#e2b23a", "#3a3f4a", 1.0)
     if "chart" in acc:
         card = cv.mask_rrect((CX - 12, y1 - 31, CX + 22, y1 - 9), 3)
         cv.paint(card, "#ffffff", INK, 1.6)
@@ -807,11 +821,11 @@ def draw_body(cv, look, blink):
         cv.paint(cv.mask_rrect((CX - 4, y0 - 5, CX + 4, y0 + 8), 3), "#4d8f2c", "#2c5a1a", 1.5)
     if "helmet" in acc:
         c = rgba("#6b7a3e")
-        hm = cv.intersect(cv.grow(bm, 3), cv.mask_rect((0, 0, W, y0 + 24)))
+        hm = cv.intersect(cv.grow(bm, 3), cv.mask_rect((0, 0, W, y0 + 18)))
         cv.paint(hm, ("v", lighter(c, 0.15), c), ol(c), 2.2)
-        rim = cv.intersect(cv.grow(bm, 5), cv.mask_rect((0, y0 + 20, W, y0 + 27)))
+        rim = cv.intersect(cv.grow(bm, 5), cv.mask_rect((0, y0 + 14, W, y0 + 20)))
         cv.paint(rim, darker(c, 0.1), ol(c), 2.0)
-        for (px, py) in ((CX - 20, y0 + 8), (CX + 14, y0 + 12), (CX - 2, y0 + 4)):
+        for (px, py) in ((CX - 20, y0 + 7), (CX + 14, y0 + 9), (CX - 2, y0 + 3)):
             cv.fill(cv.mask_ellipse((px - 5, py - 3, px + 5, py + 3)), darker(c, 0.18))
     if "cowlick" in acc:
         cv.fill(cv.mask_arc((CX - 8, y0 - 4, CX + 8, y0 + 10), 160, 360, 3.2), INK)
@@ -902,6 +916,15 @@ def draw_body(cv, look, blink):
     if "dizzystars" in acc:
         for (sx, sy, r) in ((x0 + 12, y0 + 6, 6), (x1 - 14, y0 + 2, 5)):
             cv.paint(gfx.rounded_star_mask(cv, sx, sy, r, r * 0.45), "#ffd23a", INK, 1.4)
+    if "tuft" in acc:  # a swept-back crest
+        for k, tip in enumerate(((CX - 30, y0 + 8), (CX - 18, y0 - 2), (CX - 4, y0 - 3))):
+            fm = feather(cv, (CX + 8, y0 + 16), tip, 11 - k)
+            cv.paint(fm, ("v", lighter(body, 0.1), darker(body, 0.15)), ol(body), 2.0)
+        ax, ay = x1 - 24, y0 + 22  # the popping vein of a temper
+        for a in (45, 135, 225, 315):
+            r = math.radians(a)
+            cx, cy = ax + 5 * math.cos(r), ay + 5 * math.sin(r)
+            cv.paint(cv.mask_arc((cx - 4, cy - 4, cx + 4, cy + 4), a + 90, a + 270, 2.2), "#7a0f14", "#ffffff", 1.0)
     if "steam" in acc:
         for (sx, sy, s) in ((x0 + 4, y0 + 12, 1.0), (x1 - 12, y0 + 8, 0.85)):
             pm = Canvas.union(cv.mask_circle(sx, sy, 6 * s), cv.mask_circle(sx + 6 * s, sy - 4 * s, 5 * s),
@@ -945,6 +968,14 @@ def draw_body(cv, look, blink):
         for k in range(2):
             cv.fill(cv.mask_line([(mx - 3 + k * 6, my - 14), (mx - 1 + k * 6, my - 18), (mx - 3 + k * 6, my - 22)], 1.6),
                     (255, 255, 255, 210))
+    if "silk" in acc:  # something it has just tied up, wrapped in silk
+        sx, sy = x1 - 12, y1 - 26
+        wm = cv.mask_ellipse((sx - 10, sy - 13, sx + 10, sy + 13))
+        cv.paint(wm, ("v", "#ffffff", "#dcdce8"), INK, 2.0)
+        for k in range(5):
+            y = sy - 10 + k * 5
+            cv.fill(cv.intersect(cv.mask_line([(sx - 12, y + 3), (sx + 12, y - 3)], 1.1), wm), (140, 140, 165, 200))
+        cv.fill(cv.mask_line([(sx - 2, sy - 13), (sx - 6, sy - 22), (fx + 14, fy + 30)], 1.4), "#ffffff")
     if "qbadge" in acc:  # the belt buckle asks where the powers went
         bx, by = CX + 4, y1 - 19
         cv.paint(cv.mask_circle(bx, by, 9), ("v", "#fff2a0", "#f0c23a"), INK, 2.0)
@@ -955,12 +986,6 @@ def draw_body(cv, look, blink):
         cv.paint(lm, ("r", "#f4f6fa", "#9aa3b0", lx - 6, ly - 6, 22), INK, 2.2)
         cv.fill(cv.mask_arc((lx - 12, ly - 12, lx + 4, ly + 12), 0, 360, 1.2), (90, 100, 115, 160))
         cv.paint(cv.mask_rrect((lx + 4, ly - 5, lx + 11, ly + 5), 3), "#3a3f4a", INK, 1.4)
-    if "silk" in acc:
-        sx, sy = x1 - 14, y1 - 22
-        for k in range(3):
-            cv.fill(cv.mask_arc((sx - 10 + k, sy - 8 + k, sx + 10 - k, sy + 8 - k), 0, 360, 2.2), "#ffffff")
-            cv.fill(cv.mask_arc((sx - 10 + k, sy - 8 + k, sx + 10 - k, sy + 8 - k), 0, 360, 0.6), (150, 150, 170, 200))
-        cv.fill(cv.mask_line([(sx + 8, sy + 4), (sx + 12, sy + 14)], 2), "#ffffff")
     return bm
 
 
@@ -1010,7 +1035,7 @@ def render_character(look, out, folder, only=None):
         cv = Canvas(W, H, ss)
         draw_body(cv, look, blink)
         layers[blink] = cv.img
-    base_y = body_box(look["shape"])[3]
+    base_y = body_box(look)[3]
     pivot = (CX, base_y)
 
     def frame(name, sy, dy, tilt, blink, lf, rf):
