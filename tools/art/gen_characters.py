@@ -22,7 +22,7 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gfx  # noqa: E402
 import manifest  # noqa: E402
-from gfx import Canvas, darker, lighter, mix, rgba  # noqa: E402
+from gfx import Canvas, darker, lighter, rgba  # noqa: E402
 
 W, H = manifest.size("player/player0/stay0.png")
 CX = W / 2
@@ -375,7 +375,6 @@ def draw_eyes(cv, look, blink, bm):
         for sx in (-1, 1):
             x = fx + sx * gap
             if brows == "angry":  # low at the middle
-                pts = [(x - 9 * sx, fy - 20), (x + 8 * sx, fy - 13)] if sx > 0 else [(x - 9 * sx, fy - 20), (x + 8 * sx, fy - 13)]
                 pts = [(x + 9 * sx, fy - 21), (x - 8 * sx, fy - 14)]
             elif brows == "worried":  # high at the middle
                 pts = [(x + 9 * sx, fy - 15), (x - 8 * sx, fy - 21)]
@@ -613,7 +612,6 @@ def draw_behind(cv, look):
 
 def draw_body(cv, look, blink):
     body = rgba(look["body"])
-    shape = look["shape"]
     acc = look["acc"]
     x0, y0, x1, y1 = body_box(look)
     fx, fy = face_center(look)
@@ -679,8 +677,8 @@ def draw_body(cv, look, blink):
         cv.paint(pm, ("v", "#d6dde6", "#c2ccd8"), "#8a97a8", 1.8)
         for k, c in enumerate(("#ff5a5a", "#ffd23a", "#4ad86a")):
             cv.paint(cv.mask_circle(CX - 9 + k * 10, y1 - 26, 3.4), c, INK, 1.0)
-        for k in range(3):
-            cv.fill(cv.mask_line([(CX - 12 + k * 0, y1 - 17 + k * 0), (CX + 20, y1 - 17)], 1.4), "#8a97a8") if k == 0 else None
+        for y in (y1 - 18, y1 - 14):  # the speaker grille
+            cv.fill(cv.mask_line([(CX - 12, y), (CX + 20, y)], 1.2), "#8a97a8")
     if "eardiscs" in acc:
         c = rgba(look.get("trim", "#ff8a3a"))
         for x in (x0 + 4, x1 - 4):
