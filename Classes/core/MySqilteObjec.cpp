@@ -36,8 +36,13 @@ bool isIdentifier(const std::string& s) {
     return true;
 }
 
-// Names are checked before they are quoted, so a quote never needs escaping.
-std::string sqlName(const std::string& name) { return "\"" + name + "\""; }
+// Names are checked to be plain identifiers before they get here, so they go into the
+// statement as written; only a name that is also an SQL keyword ("key") is quoted. Quoting
+// every name would show up in SQLite's messages ('table "passData" already exists').
+std::string sqlName(const std::string& name) {
+    if (sqlite3_keyword_check(name.c_str(), static_cast<int>(name.size()))) return "\"" + name + "\"";
+    return name;
+}
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -396,6 +401,7 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
     // Only a file that is not a database or whose contents are broken counts as damaged; a
     // file that is busy (another copy of the game) or unreadable for now is left alone.
     std::string problem;
+    bool empty = false;
     auto damaged = [](int rc) { return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT; };
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -410,6 +416,15 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
             rc = SQLITE_OK;
         }
         sqlite3_finalize(stmt);
+        stmt = nullptr;
+        // A readable file without a single table (emptied to 0 bytes, say) holds no progress,
+        // but with the flag set nothing would ever create the tables again: every read would
+        // give 0 (no stamina, so no level could start) and every write would fail.
+        if (rc == SQLITE_OK && problem.empty() &&
+            sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            empty = sqlite3_column_int(stmt, 0) == 0;
+        sqlite3_finalize(stmt);
     }
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -420,6 +435,10 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
         }
     }
     sqlite3_close(db);
+    if (empty) {
+        eng::log("save database %s holds no tables; starting a fresh one", path.c_str());
+        return false;
+    }
     if (problem.empty()) return true;
 
     std::string aside = path + ".damaged-" + timeStamp();

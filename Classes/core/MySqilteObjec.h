@@ -96,7 +96,8 @@ private:
     bool checkNames(const Failure& what, const std::string& table, std::initializer_list<std::string> columns);
 
     // Start-up: a file SQLite cannot read or that fails its integrity check is renamed
-    // "jump.mqa.damaged-<time>". Returns true when a usable file is in place.
+    // "jump.mqa.damaged-<time>". Returns true when a usable file is in place (false when it is
+    // missing, was moved aside, or holds no table at all).
     bool moveAsideIfDamaged(const std::string& path);
     bool createFirstRunContents();
 

@@ -93,13 +93,35 @@ TEST_F(SaveDatabase, HalfWrittenFileIsCompletedWithoutDuplicates) {
     EXPECT_EQ(hub->passIndex, 1);
 }
 
-TEST_F(SaveDatabase, EmptyFileWithTheFlagSetIsCreatedAgain) {
-    Global::getInstance();
-    Global::destroyInstanceForTests();
-    std::filesystem::remove(savePath);
-    Global* hub = restartHub();
-    expectFreshContents();
-    EXPECT_EQ(hub->bodyPowerNum, 30);
+// The flag says the file was made, but what is there holds no table: the game must not run
+// on zeros (no stamina, so no level could start) with every write failing.
+TEST_F(SaveDatabase, AFileWithoutTablesIsFilledAgainThoughTheFlagIsSet) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> empty;
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"emptied to 0 bytes", [](const std::string& path) { std::ofstream(path, std::ios::trunc).close(); }},
+        {"a database with its tables dropped",
+         [](const std::string& path) { exec(path, "drop table playerVirtue; drop table passData; drop table keyAndValue;"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Global::getInstance();
+        Global::destroyInstanceForTests();
+        c.empty(savePath);
+        ASSERT_TRUE(eng::SettingsStore::getInstance()->getBoolForKey("initSqlite"));
+        testenv::LogCapture log;
+        Global* hub = restartHub();
+        expectFreshContents();
+        EXPECT_EQ(hub->bodyPowerNum, 30);
+        EXPECT_EQ(hub->limitRestartCount, 2);
+        EXPECT_EQ(hub->passIndex, 1);
+        EXPECT_FALSE(log.contains("failed"));
+        EXPECT_TRUE(filesStartingWith("jump.mqa.damaged").empty());
+        Global::destroyInstanceForTests();
+    }
 }
 
 using SaveDatabaseDeathTest = SaveDatabase;
@@ -300,7 +322,7 @@ TEST_F(SaveDatabaseAccess, FailuresLogTheirTwoLinesAndReturnEmpty) {
     };
     const Case cases[] = {
         {"create existing", [&] { return db->createTable("passData", "passNum text"); }, "create tanle failed",
-         "sqlite exec error: table \"passData\" already exists"},
+         "sqlite exec error: table passData already exists"},
         {"insert wrong count", [&] { return db->insetDataToTable("keyAndValue", "'a','b','c'"); },
          "insert into table failed", "sqlite exec into error : "},
         {"insert malformed", [&] { return db->insetDataToTable("keyAndValue", "'a', b"); },
