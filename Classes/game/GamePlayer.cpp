@@ -356,11 +356,14 @@ void GamePlayer::playerContactBottom(b2Body*) {
     }
 }
 
+// Like every contact operation, these do nothing once the body is gone.
 void GamePlayer::playerContactBottomStay(b2Body*) {
+    if (!body_) return;
     onGround_ = true;
 }
 
 void GamePlayer::playerExitContactBottom(b2Body*) {
+    if (!body_) return;
     playEffect(kJumpSound);
 }
 
@@ -373,6 +376,7 @@ void GamePlayer::playerContactUp() {
 
 // There is no count: the first end of any head contact clears the flag.
 void GamePlayer::playerExitContactUp() {
+    if (!body_) return;
     headContact_ = false;
 }
 

@@ -88,6 +88,28 @@ TEST_F(PlayerLife, DestroySequenceShakesTheLevelAndRemovesThePlayerAfterTheSmoke
     EXPECT_EQ(layer()->getNumberOfRunningActions(), 0u);
 }
 
+// Once the body is gone the contact operations change nothing: no ground, no head contact
+// cleared, no jump sound, no landing puff. The player dies in mid-air, before it ever lands.
+TEST_F(PlayerLife, ContactOperationsDoNothingWithoutABody) {
+    ASSERT_NE(startFixture("pit.tmx"), nullptr);
+    GamePlayer* p = player();
+    eng::RefPtr<GamePlayer> keep(p);
+    p->setStatus(PLAYER_DYING);
+    step();
+    ASSERT_EQ(p->getB2Body(), nullptr);
+    ASSERT_FALSE(p->isOnGround());
+    const size_t children = manager()->getChildrenCount();
+
+    p->playerContactBottom(nullptr);
+    p->playerContactBottomStay(nullptr);
+    p->playerExitContactBottom(nullptr);
+    p->playerContactUp();
+    EXPECT_FALSE(p->isOnGround());
+    EXPECT_FALSE(p->isHeadContact());
+    EXPECT_EQ(audio->count("sound/effect/playerJump.ogg"), 0u);
+    EXPECT_EQ(manager()->getChildrenCount(), children);
+}
+
 // A dying player's smoke stands still while the play layer is paused; the other player keeps
 // being updated and the world keeps stepping.
 TEST_F(PlayerLife, PausedPlayLayerHoldsTheSmokeButNotTheFrame) {
