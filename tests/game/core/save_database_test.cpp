@@ -104,7 +104,9 @@ TEST_F(SaveDatabase, AFileWithoutTablesIsFilledAgainThoughTheFlagIsSet) {
         {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
         {"emptied to 0 bytes", [](const std::string& path) { std::ofstream(path, std::ios::trunc).close(); }},
         {"a database with its tables dropped",
-         [](const std::string& path) { exec(path, "drop table playerVirtue; drop table passData; drop table keyAndValue;"); }},
+         [](const std::string& path) {
+             exec(path, "drop table playerVirtue; drop table passData; drop table keyAndValue;");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
