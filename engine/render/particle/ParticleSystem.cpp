@@ -30,6 +30,15 @@ Color4F color(const ValueMap& dict, const std::string& prefix, float fallback) {
 
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
+// A file (or a caller) asking for millions of particles would exhaust memory long before
+// anything shows; keep what one draw can hold.
+int particleCap(int requested) {
+    if (requested <= ParticleSystem::MAX_PARTICLES) return std::max(0, requested);
+    log("ParticleSystem: %d particles are more than can be drawn; keeping %d", requested,
+        ParticleSystem::MAX_PARTICLES);
+    return ParticleSystem::MAX_PARTICLES;
+}
+
 std::string dirOf(const std::string& path) {
     std::string::size_type slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -70,7 +79,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
     if (!Node::init()) return false;
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
 
-    totalParticles_ = std::max(0, valueForKey(dict, "maxParticles").asInt());
+    totalParticles_ = particleCap(valueForKey(dict, "maxParticles").asInt());
     duration_ = number(dict, "duration", DURATION_INFINITY);
     const int emitterType = valueForKey(dict, "emitterType").asInt();
     if (emitterType != 0)
@@ -134,7 +143,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
 void ParticleSystem::setTexture(Texture2D* texture) { texture_ = texture; }
 
 void ParticleSystem::setTotalParticles(int total) {
-    totalParticles_ = std::max(0, total);
+    totalParticles_ = particleCap(total);
     if (particles_.size() > static_cast<size_t>(totalParticles_)) particles_.resize(static_cast<size_t>(totalParticles_));
 }
 
@@ -299,7 +308,7 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) 
         idx[4] = uint16_t(b + 1);
         idx[5] = uint16_t(b + 3);
         ++n;
-        if (n == 16000) break;  // 16-bit indices
+        if (n == static_cast<size_t>(MAX_PARTICLES)) break;  // 16-bit indices
     }
     command_.vertices.resize(n * 4);
     command_.indices.resize(n * 6);

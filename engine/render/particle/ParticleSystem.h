@@ -28,6 +28,8 @@ public:
     enum class PositionType { FREE, RELATIVE, GROUPED };
     static constexpr float DURATION_INFINITY = -1.f;
     static constexpr float START_SIZE_EQUAL_TO_END_SIZE = -1.f;
+    // As many as one draw can show (16-bit indices); a larger cap is lowered to it.
+    static constexpr int MAX_PARTICLES = 16000;
 
     struct Particle {
         Vec2 pos;       // offset from the emission point, node units
@@ -69,8 +71,8 @@ public:
     void setAutoRemoveOnFinish(bool remove) { autoRemoveOnFinish_ = remove; }
     bool isAutoRemoveOnFinish() const { return autoRemoveOnFinish_; }
 
-    // The cap on live particles; particles above a lowered cap are dropped at once. The
-    // emission rate stays as loaded.
+    // The cap on live particles (at most MAX_PARTICLES); particles above a lowered cap are
+    // dropped at once. The emission rate stays as loaded.
     void setTotalParticles(int total);
     int getTotalParticles() const { return totalParticles_; }
     void setEmissionRate(float rate) { emissionRate_ = rate; }

@@ -249,4 +249,24 @@ TEST_F(ParticleSystemTest, BadFilesGiveNullAndOneLogLine) {
     EXPECT_EQ(logs.count("missing.png"), 1u);
 }
 
+TEST_F(ParticleSystemTest, AnAbsurdParticleCountIsLoweredToWhatOneDrawShows) {
+    // Reserving room for two billion particles used to abort the process.
+    ValueMap dict = singleParticle();
+    dict["maxParticles"] = Value(2000000000);
+    testenv::LogCapture logs;
+    eng::RefPtr<ParticleSystem> ps(ParticleSystem::createWithDictionary(dict, ""));
+    ASSERT_TRUE(ps);
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(ps->getTotalParticles(), ParticleSystem::MAX_PARTICLES);
+    EXPECT_FLOAT_EQ(ps->getEmissionRate(), ParticleSystem::MAX_PARTICLES / 10.f);  // lifespan 10 s
+    for (int i = 0; i < 60; ++i) ps->update(kDt);
+    EXPECT_NEAR(double(ps->getParticleCount()), ParticleSystem::MAX_PARTICLES / 10.0, 2.0);
+
+    ps->setTotalParticles(1 << 30);
+    EXPECT_EQ(ps->getTotalParticles(), ParticleSystem::MAX_PARTICLES);
+    ps->setTotalParticles(150);
+    EXPECT_EQ(ps->getTotalParticles(), 150);
+    EXPECT_EQ(ps->getParticleCount(), 150u);
+}
+
 }  // namespace
