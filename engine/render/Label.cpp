@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -87,6 +88,13 @@ int textWidth(TTF_Font* font, const std::string& s) {
     int w = 0, h = 0;
     if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
     return w;
+}
+
+// Larger text textures would take gigabytes to compose and no GPU would take them.
+constexpr int kMaxTextureSide = 8192;
+
+int pointSize(float fontSize) {
+    return fontSize == fontSize ? int(std::clamp(fontSize + 0.5f, 1.f, float(kMaxTextureSide))) : 1;
 }
 
 bool isWide(uint32_t cp) {
@@ -215,7 +223,7 @@ bool Label::initWithTTF(const std::string& text, const std::string& fontFile, fl
     fontPath_ = FileUtils::getInstance()->fullPathForFilename(fontFile);
     if (fontPath_.empty()) return false;
     fontSize_ = fontSize;
-    if (!openFont(fontPath_, std::max(1, int(fontSize_ + 0.5f)), 0)) return false;
+    if (!openFont(fontPath_, pointSize(fontSize_), 0)) return false;
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     text_ = text;
     dimensions_ = dimensions;
@@ -260,7 +268,7 @@ void Label::enableOutline(const Color4B& color, int size) {
 void Label::rebuild() {
     texture_ = nullptr;
     lineCount_ = 0;
-    int size = std::max(1, int(fontSize_ + 0.5f));
+    int size = pointSize(fontSize_);
     TTF_Font* font = openFont(fontPath_, size, 0);
     TTF_Font* outlineFont = outlineSize_ > 0 ? openFont(fontPath_, size, outlineSize_) : nullptr;
     if (!font || text_.empty()) {
@@ -268,17 +276,24 @@ void Label::rebuild() {
         return;
     }
     int pad = outlineFont ? outlineSize_ : 0;
-    int wrap = dimensions_.width > 0.f ? int(dimensions_.width) - 2 * pad : 0;
+    const float maxSide = float(kMaxTextureSide);
+    int wrap = dimensions_.width > 0.f ? int(std::min(dimensions_.width, maxSide)) - 2 * pad : 0;
     std::vector<std::string> lines = layoutLines(font, text_, wrap);
     lineCount_ = int(lines.size());
     int lineSkip = TTF_FontLineSkip(font);
     int textW = 0;
     for (const auto& l : lines) textW = std::max(textW, textWidth(font, l));
     int textH = lineSkip * lineCount_;
-    int w = dimensions_.width > 0.f ? int(dimensions_.width) : textW + 2 * pad;
-    int h = dimensions_.height > 0.f ? int(dimensions_.height) : textH + 2 * pad;
-    setContentSize(Size(float(w), float(h)));
-    if (w <= 0 || h <= 0) return;
+    // Sizes are checked before they become ints and a canvas of w × h pixels.
+    const float fw = dimensions_.width > 0.f ? std::floor(dimensions_.width) : float(textW + 2 * pad);
+    const float fh = dimensions_.height > 0.f ? std::floor(dimensions_.height) : float(textH + 2 * pad);
+    setContentSize(Size(fw, fh));
+    if (fw <= 0.f || fh <= 0.f) return;
+    if (fw > maxSide || fh > maxSide) {
+        log("Label: a %.0fx%.0f text is too big to draw; it stays empty", double(fw), double(fh));
+        return;
+    }
+    const int w = int(fw), h = int(fh);
 
     Image canvas(w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4, 0));
     int top = vAlignment_ == TextVAlignment::TOP      ? pad

@@ -51,6 +51,35 @@ TEST_F(LabelTest, WrapsChineseAndWordsAtTheGivenWidth) {
     EXPECT_EQ(fixed->getContentSize(), eng::Size(100, 50));
 }
 
+TEST_F(LabelTest, TextTooBigForATextureStaysEmptyInsteadOfExhaustingMemory) {
+    // Composing these used to ask for tens of gigabytes and abort.
+    struct Case {
+        const char* what;
+        float fontSize;
+        eng::Size dimensions;
+    } cases[] = {
+        {"a huge font", 30000.f, eng::Size::ZERO},
+        {"huge dimensions", 20.f, eng::Size(100000, 100000)},
+        {"an endless font size", 1e30f, eng::Size::ZERO},
+    };
+    for (const Case& c : cases) {
+        testenv::LogCapture logs;
+        eng::Label* label = eng::Label::createWithTTF("ab", kFont, c.fontSize, c.dimensions);
+        ASSERT_NE(label, nullptr) << c.what;
+        EXPECT_EQ(label->getTexture(), nullptr) << c.what;
+        EXPECT_GT(label->getContentSize().width, 8192.f) << c.what;
+        EXPECT_EQ(logs.count("too big"), 1u) << c.what;
+        scene->addChild(label);
+    }
+    EXPECT_EQ(drawCalls(), 0u);
+
+    testenv::LogCapture logs;
+    eng::Label* label = eng::Label::createWithTTF("ab", kFont, 20, eng::Size(100000, 100000));
+    label->setDimensions(200, 0);
+    EXPECT_NE(label->getTexture(), nullptr) << "a sensible size draws again";
+    EXPECT_EQ(label->getContentSize().width, 200.f);
+}
+
 TEST_F(LabelTest, MissingFontGivesNull) {
     testenv::LogCapture logs;
     EXPECT_EQ(eng::Label::createWithTTF("x", "font/none.ttf", 20), nullptr);
