@@ -118,6 +118,15 @@ ValueMap readProperties(const pugi::xml_node& owner) {
     return props;
 }
 
+// Whole pixels (the fraction dropped), saturated to the int range: a wild number in a file
+// must not become undefined behaviour.
+int wholePixels(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
 ValueVector readPoints(const char* text) {
     ValueVector points;
     const char* p = text;
@@ -131,8 +140,8 @@ ValueVector readPoints(const char* text) {
         if (end == p) break;
         p = end;
         ValueMap point;
-        point["x"] = Value(static_cast<int>(x));
-        point["y"] = Value(static_cast<int>(y));
+        point["x"] = Value(wholePixels(x));
+        point["y"] = Value(wholePixels(y));
         points.emplace_back(std::move(point));
         while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
     }
@@ -165,9 +174,10 @@ struct TMXParser {
         if (pugi::xml_node image = ts.child("image")) {
             info.imageSource = resolveRelative(baseDir, image.attribute("source").as_string());
             info.imageSize = {image.attribute("width").as_float(), image.attribute("height").as_float()};
-            if (info.columns <= 0 && info.imageSize.width > 0 && info.tileSize.width > 0)
-                info.columns = static_cast<int>((info.imageSize.width - 2 * info.margin + info.spacing) /
-                                                (info.tileSize.width + info.spacing));
+            if (info.columns <= 0 && info.imageSize.width > 0 && info.tileSize.width > 0 &&
+                info.tileSize.width + info.spacing > 0)
+                info.columns = wholePixels((info.imageSize.width - 2 * info.margin + info.spacing) /
+                                           (info.tileSize.width + info.spacing));
         }
         return true;
     }
@@ -254,14 +264,14 @@ struct TMXParser {
         TMXObjectGroup group;
         group.name_ = node.attribute("name").as_string();
         group.properties_ = readProperties(node);
-        const int mapHeightPx = static_cast<int>(map.getMapSizeInPixels().height);
+        const int mapHeightPx = wholePixels(map.getMapSizeInPixels().height);
         for (pugi::xml_node obj : node.children("object")) {
             ValueMap object = readProperties(obj);
             // Whole pixels: fractions are dropped before the flip, as the level files expect.
-            const int x = static_cast<int>(obj.attribute("x").as_double());
-            const int y = static_cast<int>(obj.attribute("y").as_double());
-            const int w = static_cast<int>(obj.attribute("width").as_double());
-            const int h = static_cast<int>(obj.attribute("height").as_double());
+            const int x = wholePixels(obj.attribute("x").as_double());
+            const int y = wholePixels(obj.attribute("y").as_double());
+            const int w = wholePixels(obj.attribute("width").as_double());
+            const int h = wholePixels(obj.attribute("height").as_double());
             auto setDefault = [&object](const char* key, Value v) {
                 if (object.find(key) == object.end()) object[key] = std::move(v);
             };
@@ -271,7 +281,7 @@ struct TMXParser {
             if (!type) type = obj.attribute("class");
             setDefault("type", Value(std::string(type.as_string())));
             setDefault("x", Value(x));
-            setDefault("y", Value(mapHeightPx - y - h));
+            setDefault("y", Value(wholePixels(double(int64_t(mapHeightPx) - y - h))));
             setDefault("width", Value(w));
             setDefault("height", Value(h));
             if (pugi::xml_node line = obj.child("polyline"))

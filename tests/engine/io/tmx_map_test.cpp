@@ -245,6 +245,46 @@ TEST(TmxBadInputTest, RefusedWithOneLogLine) {
     }
 }
 
+TEST(TmxBadInputTest, WildNumbersSaturateInsteadOfOverflowing) {
+    // Out-of-range numbers used to wrap round (a far-right object read as far left) or, through
+    // the bottom-edge flip, overflow.
+    const std::string xml =
+        mapWith("",
+                "<objectgroup name=\"obstacle\">"
+                "<object name=\"far\" x=\"1e20\" y=\"-1e20\" width=\"3e9\" height=\"nan\"/>"
+                "<object name=\"low\" x=\"-1e20\" y=\"2147483000\" width=\"0\" height=\"2147483000\"/>"
+                "<object name=\"line\" x=\"0\" y=\"0\"><polyline points=\"0,0 1e12,-1e12 nan,5\"/></object>"
+                "</objectgroup>");
+    auto info = eng::TMXMapInfo::parseString(xml, "", "wild.tmx");
+    ASSERT_NE(info, nullptr);
+    const eng::TMXObjectGroup* group = info->getObjectGroup("obstacle");
+    ASSERT_NE(group, nullptr);
+    const int kMax = 2147483647, kMin = -2147483647 - 1;
+    const ValueMap& far = group->getObject("far");
+    EXPECT_EQ(valueForKey(far, "x").asInt(), kMax);
+    EXPECT_EQ(valueForKey(far, "width").asInt(), kMax);
+    EXPECT_EQ(valueForKey(far, "height").asInt(), 0);
+    EXPECT_EQ(valueForKey(far, "y").asInt(), kMax) << "40 - (-huge) - 0 is far above the map";
+    const ValueMap& low = group->getObject("low");
+    EXPECT_EQ(valueForKey(low, "x").asInt(), kMin);
+    EXPECT_EQ(valueForKey(low, "y").asInt(), kMin) << "40 - y - h is far below the map";
+    const std::vector<Point> line = points(group->getObject("line"));
+    ASSERT_EQ(line.size(), 3u);
+    EXPECT_EQ(line[1].x, kMax);
+    EXPECT_EQ(line[1].y, kMin);
+    EXPECT_EQ(line[2].x, 0);
+    EXPECT_EQ(line[2].y, 5);
+
+    // A spacing that cancels the tile width leaves the column count alone (no division by 0).
+    const std::string tiles =
+        mapWith("",
+                "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"40\" tileheight=\"40\" spacing=\"-40\">"
+                "<image source=\"t.png\" width=\"80\" height=\"40\"/></tileset>");
+    auto tiled = eng::TMXMapInfo::parseString(tiles, "", "spacing.tmx");
+    ASSERT_NE(tiled, nullptr);
+    EXPECT_EQ(tiled->getTilesets().at(0).columns, 0);
+}
+
 // Keeps every batch it is given.
 class RecordingRenderer : public eng::Renderer {
 public:
