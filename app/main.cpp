@@ -22,6 +22,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/TextureCache.h"
 #include "game/GameScene.h"
 #include "game/replay/Replay.h"
 
@@ -104,7 +105,10 @@ int main(int argc, char** argv) {
     if (replay) std::fputs(Replay::describePlayers().c_str(), stdout);
 
     MyJniClass::setHostBridge(nullptr);
+    // Decodes still running would hand their textures to a director that is gone.
+    eng::TextureCache::getInstance()->waitForAsyncDecodes();
     eng::Director::destroyInstance();
+    eng::TextureCache::destroyInstance();
     eng::AudioEngine::destroyInstance();
     return rc;
 }
