@@ -19,20 +19,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_characters  # noqa: E402
 import gen_objects  # noqa: E402
 import gfx  # noqa: E402
-import manifest  # noqa: E402
 import widgets as wd  # noqa: E402
 from gfx import Canvas  # noqa: E402
 
-OUT = None
-
-
-def new(path, ss=4):
-    w, h = manifest.size(path)
-    return Canvas(w, h, ss), w, h
-
-
-def save(cv, path):
-    gfx.save(cv.result(), OUT, path)
+new = wd.new
+save = wd.save
 
 
 def titled_panel(path, title=None, ribbon_cols=wd.RED):
@@ -310,8 +301,7 @@ def tutorial():
 
 
 def main():
-    global OUT
-    OUT = sys.argv[1]
+    wd.set_output(sys.argv[1])
     panels()
     lottery_machine()
     tutorial()

@@ -9,20 +9,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gfx  # noqa: E402
-import manifest  # noqa: E402
 import widgets as wd  # noqa: E402
-from gfx import Canvas, darker  # noqa: E402
+from gfx import darker  # noqa: E402
 
-OUT = None
-
-
-def new(path, ss=4):
-    w, h = manifest.size(path)
-    return Canvas(w, h, ss), w, h
-
-
-def save(cv, path):
-    gfx.save(cv.result(), OUT, path)
+new = wd.new
+save = wd.save
 
 
 # -- in-level controls ------------------------------------------------------------------
@@ -376,8 +367,7 @@ def loading_parts():
 
 
 def main():
-    global OUT
-    OUT = sys.argv[1]
+    wd.set_output(sys.argv[1])
     hud()
     top_bar()
     level_buttons()

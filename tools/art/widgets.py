@@ -2,6 +2,7 @@
 import math
 
 import gfx
+import manifest
 from gfx import Canvas, darker, lighter
 
 INK = (70, 38, 20, 255)          # outline of panels and captions
@@ -13,6 +14,24 @@ BLUE = ("#7cc8ff", "#2f86e0")
 RED = ("#ff7b6b", "#e0352b")
 PURPLE = ("#c59bff", "#7b4fe0")
 GREY = ("#d6d6d6", "#9a9a9a")
+
+# Asset folder the menu generators write into; set once by their main().
+_out_root = None
+
+
+def set_output(root):
+    global _out_root
+    _out_root = root
+
+
+def new(path, ss=4):
+    """A canvas of the manifest's size for the asset, with that size."""
+    w, h = manifest.size(path)
+    return Canvas(w, h, ss), w, h
+
+
+def save(cv, path):
+    gfx.save(cv.result(), _out_root, path)
 
 
 def panel(cv, box, r=28, rim=WOOD, inside=CREAM, border=10, shadow=True):
