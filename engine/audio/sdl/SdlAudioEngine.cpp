@@ -27,6 +27,10 @@ struct PitchedChunk {
 
 struct SdlAudioEngine::Impl {
     mutable std::mutex mutex;  // guards chunks: preloads arrive from worker threads
+    // SDL_mixer's loaders share state that nothing guards (the decoder tables, SDL's lazily
+    // chosen sample converters), so effects decode one at a time. The mixer holds the audio
+    // device lock while it decodes anyway, so nothing runs in parallel that could.
+    std::mutex decodeMutex;
     std::map<std::string, Mix_Chunk*> chunks;
     std::map<std::string, std::unique_ptr<PitchedChunk>> pitched;  // main thread only
     std::vector<int> channelIds = std::vector<int>(kChannels, 0);
@@ -88,6 +92,16 @@ struct SdlAudioEngine::Impl {
         }
     }
 
+    // SDL picks its sample converters (SIMD or plain) on the first conversion it sets up, with
+    // a flag and function pointers that nothing orders: a second thread can see the flag before
+    // the pointers, find no converter and fail the decode ("Unrecognized audio format" from the
+    // mixer). Setting one conversion up here, on the thread that opens the device, makes the
+    // choice before any worker decodes.
+    static void primeSampleConverters() {
+        SDL_AudioCVT cvt;
+        SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, 22050, AUDIO_F32SYS, 2, 44100);
+    }
+
     static void haltChunk(Mix_Chunk* chunk) {
         for (int ch = 0; ch < kChannels; ++ch)
             if (Mix_Playing(ch) && Mix_GetChunk(ch) == chunk) Mix_HaltChannel(ch);
@@ -111,6 +125,7 @@ std::unique_ptr<AudioEngine> SdlAudioEngine::create() {
     std::unique_ptr<SdlAudioEngine> engine(new SdlAudioEngine());
     Mix_QuerySpec(&engine->impl_->frequency, &engine->impl_->format, &engine->impl_->outputChannels);
     Mix_AllocateChannels(kChannels);
+    Impl::primeSampleConverters();
     return engine;
 }
 
@@ -133,8 +148,12 @@ bool SdlAudioEngine::preloadEffect(const std::string& filename) {
         log("Audio: cannot find sound effect \"%s\"", filename.c_str());
         return false;
     }
-    // Decoding takes a while; do it outside the lock so preloads run side by side.
-    Mix_Chunk* chunk = Mix_LoadWAV(files->fullPathForFilename(filename).c_str());
+    // Decoding takes a while; do it outside the cache lock so plays go on meanwhile.
+    Mix_Chunk* chunk = nullptr;
+    {
+        std::lock_guard<std::mutex> decoding(impl_->decodeMutex);
+        chunk = Mix_LoadWAV(files->fullPathForFilename(filename).c_str());
+    }
     if (!chunk) {
         log("Audio: cannot decode sound effect \"%s\" (%s)", filename.c_str(), Mix_GetError());
         return false;
@@ -211,7 +230,10 @@ void SdlAudioEngine::playBackgroundMusic(const std::string& filename, bool loop)
         log("Audio: cannot find music \"%s\"", filename.c_str());
         return;
     }
-    impl_->music = Mix_LoadMUS(files->fullPathForFilename(filename).c_str());
+    {
+        std::lock_guard<std::mutex> decoding(impl_->decodeMutex);
+        impl_->music = Mix_LoadMUS(files->fullPathForFilename(filename).c_str());
+    }
     if (!impl_->music) {
         log("Audio: cannot open music \"%s\" (%s)", filename.c_str(), Mix_GetError());
         return;
@@ -227,7 +249,9 @@ void SdlAudioEngine::stopBackgroundMusic() {
     impl_->music = nullptr;
 }
 
-bool SdlAudioEngine::isMusicPlaying() const { return impl_->music && Mix_PlayingMusic() != 0; }
+bool SdlAudioEngine::isMusicPlaying() const {
+    return impl_->music && Mix_PlayingMusic() != 0;
+}
 
 void SdlAudioEngine::pauseAll() {
     Mix_Pause(-1);
