@@ -12,7 +12,6 @@
 #include "core/GameApplication.h"
 #include "core/Global.h"
 #include "core/MyJniClass.h"
-#include "host/DesktopHost.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/null/NullAudioEngine.h"
 #include "engine/audio/sdl/SdlAudioEngine.h"
@@ -22,13 +21,19 @@
 #include "engine/io/FileUtils.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/FontRasterizer.h"
+#include "engine/render/SceneNodeTypes.h"
 #include "engine/render/TextureCache.h"
+#include "engine/render/ttf/TtfFontRasterizer.h"
+#include "engine/ui/SceneNodeTypes.h"
 #include "game/GameScene.h"
 #include "game/replay/Replay.h"
+#include "host/DesktopHost.h"
 
 namespace {
 
 void setUpFiles(const CommandLine& options) {
+    eng::FileUtils::setApplicationName("jumpgame");
     auto* files = eng::FileUtils::getInstance();
     files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
     files->setWritablePath(options.dataDir.empty() ? eng::FileUtils::defaultWritablePath()
@@ -78,6 +83,11 @@ int main(int argc, char** argv) {
     else
         eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());
 
+    // Headless runs lay text out too: hit areas and layouts follow the labels' sizes.
+    eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());
+    eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
+    eng::ui::registerSceneNodeTypes();
+
     DesktopHost host;
     MyJniClass::setHostBridge(&host);
 
@@ -110,5 +120,6 @@ int main(int argc, char** argv) {
     eng::Director::destroyInstance();
     eng::TextureCache::destroyInstance();
     eng::AudioEngine::destroyInstance();
+    eng::FontRasterizer::destroyInstance();
     return rc;
 }

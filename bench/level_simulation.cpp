@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
     char dirTemplate[] = "/tmp/jumpgame-bench-XXXXXX";
     const char* dir = mkdtemp(dirTemplate);
     if (!dir) return 2;
+    eng::FileUtils::setApplicationName("jumpgame");
     auto* files = eng::FileUtils::getInstance();
     files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
     files->setWritablePath(dir);

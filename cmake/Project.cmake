@@ -5,7 +5,6 @@ target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic -Wshad
 if(JUMPGAME_WERROR)
   target_compile_options(project_options INTERFACE -Werror)
 endif()
-target_include_directories(project_options INTERFACE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(project_options INTERFACE
   JUMPGAME_VERSION="${PROJECT_VERSION}"
   JUMPGAME_ASSET_DIR="${JUMPGAME_ASSET_DIR}"
@@ -28,3 +27,5 @@ function(jumpgame_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)

@@ -78,7 +78,9 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     return path;
 }
 
-bool FileUtils::isFileExist(const std::string& filename) const { return !resolve(filename).empty(); }
+bool FileUtils::isFileExist(const std::string& filename) const {
+    return !resolve(filename).empty();
+}
 
 std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& filename) const {
     std::string path = resolve(filename);
@@ -120,12 +122,28 @@ void FileUtils::setWritablePath(const std::string& dir) {
     writablePath_ = path;
 }
 
+namespace {
+std::mutex g_nameMutex;
+std::string g_applicationName = "application";
+}  // namespace
+
+void FileUtils::setApplicationName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_nameMutex);
+    g_applicationName = name.empty() ? "application" : name;
+}
+
+std::string FileUtils::getApplicationName() {
+    std::lock_guard<std::mutex> lock(g_nameMutex);
+    return g_applicationName;
+}
+
 std::string FileUtils::defaultWritablePath() {
+    const std::string name = getApplicationName();
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return withSlash(xdg) + "jumpgame/";
+    if (xdg && xdg[0] == '/') return withSlash(xdg) + name + "/";
     const char* home = std::getenv("HOME");
-    if (home && home[0]) return withSlash(home) + ".local/share/jumpgame/";
-    return "./jumpgame-data/";
+    if (home && home[0]) return withSlash(home) + ".local/share/" + name + "/";
+    return "./" + name + "-data/";
 }
 
 bool FileUtils::createDirectories(const std::string& dir) {

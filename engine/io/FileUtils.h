@@ -30,8 +30,14 @@ public:
     // Always ends with '/'. Created when set.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
-    // The XDG data directory of the game: $XDG_DATA_HOME/jumpgame or ~/.local/share/jumpgame.
+    // The XDG data directory of the application: $XDG_DATA_HOME/<name> or
+    // ~/.local/share/<name>, with the name given to setApplicationName().
     static std::string defaultWritablePath();
+
+    // The application's name as its files show it (data directory, file headers). Set once
+    // by the application before anything is written; "application" until then.
+    static void setApplicationName(const std::string& name);
+    static std::string getApplicationName();
 
     // Writes through a temporary file and a rename, so readers see the old or the new
     // contents, never a torn file. False (and one log line) on failure.

@@ -1,21 +1,16 @@
 #include "engine/io/SceneReader.h"
 
 #include <cstring>
+#include <map>
 #include <pugixml.hpp>
 
 #include "engine/base/Log.h"
 #include "engine/core/Node.h"
 #include "engine/io/FileUtils.h"
-#include "engine/render/Label.h"
-#include "engine/render/Sprite.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/LoadingBar.h"
 
 namespace eng {
 
 namespace {
-
-constexpr const char* kDefaultFont = "font/HKYuanMini.ttf";
 
 bool parseColor(const char* text, Color4B& out) {
     size_t len = std::strlen(text);
@@ -25,7 +20,10 @@ bool parseColor(const char* text, Color4B& out) {
         unsigned byte = 0;
         for (size_t k = 0; k < 2; ++k) {
             char c = text[1 + 2 * i + k];
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            int d = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
             if (d < 0) return false;
             byte = byte * 16 + static_cast<unsigned>(d);
         }
@@ -35,119 +33,33 @@ bool parseColor(const char* text, Color4B& out) {
     return true;
 }
 
+const pugi::xml_node& element(const void* xml) {
+    return *static_cast<const pugi::xml_node*>(xml);
+}
+
+// Node kinds by their "type"; plain nodes are the reader's own.
+std::map<std::string, SceneNodeFactory>& factories() {
+    static std::map<std::string, SceneNodeFactory> table = {
+        {"Node", [](SceneElement&) -> Node* { return Node::create(); }}};
+    return table;
+}
+
 struct Builder {
     std::string source;
     std::string error;  // the first problem; the log line is written once by the caller
 
-    bool fail(const pugi::xml_node& node, const std::string& what) {
-        if (error.empty()) {
-            std::string name = node.attribute("name").as_string();
-            error = name.empty() ? what : "node \"" + name + "\": " + what;
-        }
-        return false;
-    }
-
-    // An asset the node needs: checked up front so the failure is reported here, once.
-    bool requireFile(const pugi::xml_node& node, const char* attribute, std::string& out) {
-        out = node.attribute(attribute).as_string();
-        if (out.empty()) return fail(node, std::string("missing the \"") + attribute + "\" attribute");
-        if (!FileUtils::getInstance()->isFileExist(out)) return fail(node, "cannot find \"" + out + "\"");
-        return true;
-    }
-
-    bool optionalFile(const pugi::xml_node& node, const char* attribute, std::string& out) {
-        out = node.attribute(attribute).as_string();
-        if (out.empty()) return true;
-        if (!FileUtils::getInstance()->isFileExist(out)) return fail(node, "cannot find \"" + out + "\"");
-        return true;
-    }
-
     Node* makeNode(const pugi::xml_node& xml) {
+        SceneElement element(&xml, error);
         const std::string type = xml.attribute("type").as_string();
-        if (type == "Node") return Node::create();
-        if (type == "Sprite") {
-            std::string image;
-            if (!requireFile(xml, "image", image)) return nullptr;
-            Sprite* sprite = Sprite::create(image);
-            if (!sprite) {
-                fail(xml, "cannot load \"" + image + "\"");
-                return nullptr;
-            }
-            sprite->setFlippedX(xml.attribute("flipX").as_bool());
-            sprite->setFlippedY(xml.attribute("flipY").as_bool());
-            return sprite;
+        auto factory = factories().find(type);
+        if (factory == factories().end()) {
+            element.fail(type.empty() ? std::string("a node without a type")
+                                      : "unknown node type \"" + type + "\"");
+            return nullptr;
         }
-        if (type == "Button") {
-            std::string normal, pressed, disabled;
-            if (!requireFile(xml, "normal", normal) || !optionalFile(xml, "pressed", pressed) ||
-                !optionalFile(xml, "disabled", disabled))
-                return nullptr;
-            ui::Button* button = ui::Button::create(normal, pressed, disabled);
-            if (!button) {
-                fail(xml, "cannot load \"" + normal + "\"");
-                return nullptr;
-            }
-            button->setEnabled(xml.attribute("enabled").as_bool(true));
-            if (pugi::xml_attribute title = xml.attribute("title")) {
-                std::string font;
-                if (!optionalFile(xml, "titleFont", font)) return nullptr;
-                if (!font.empty()) button->setTitleFontName(font);
-                if (pugi::xml_attribute size = xml.attribute("titleSize")) button->setTitleFontSize(size.as_float());
-                button->setTitleText(title.as_string());
-            }
-            return button;
-        }
-        if (type == "LoadingBar") {
-            std::string image;
-            if (!requireFile(xml, "image", image)) return nullptr;
-            ui::LoadingBar* bar = ui::LoadingBar::create(image, xml.attribute("percent").as_float());
-            if (!bar) {
-                fail(xml, "cannot load \"" + image + "\"");
-                return nullptr;
-            }
-            std::string direction = xml.attribute("direction").as_string("left");
-            if (direction == "right")
-                bar->setDirection(ui::LoadingBar::Direction::RIGHT);
-            else if (direction != "left") {
-                fail(xml, "unknown direction \"" + direction + "\"");
-                return nullptr;
-            }
-            return bar;
-        }
-        if (type == "Text") {
-            std::string font = xml.attribute("font").as_string(kDefaultFont);
-            if (!FileUtils::getInstance()->isFileExist(font)) {
-                fail(xml, "cannot find the font \"" + font + "\"");
-                return nullptr;
-            }
-            std::string align = xml.attribute("align").as_string("left");
-            TextHAlignment h = TextHAlignment::LEFT;
-            if (align == "center")
-                h = TextHAlignment::CENTER;
-            else if (align == "right")
-                h = TextHAlignment::RIGHT;
-            else if (align != "left") {
-                fail(xml, "unknown align \"" + align + "\"");
-                return nullptr;
-            }
-            Label* label = Label::createWithTTF(xml.attribute("text").as_string(), font,
-                                                xml.attribute("size").as_float(24.f), Size::ZERO, h);
-            if (!label) {
-                fail(xml, "cannot load the font \"" + font + "\"");
-                return nullptr;
-            }
-            if (pugi::xml_attribute c = xml.attribute("color")) {
-                Color4B color;
-                if (!parseColor(c.as_string(), color)) {
-                    fail(xml, std::string("bad color \"") + c.as_string() + "\"");
-                    return nullptr;
-                }
-                label->setTextColor(color);
-            }
-            return label;
-        }
-        fail(xml, type.empty() ? std::string("a node without a type") : "unknown node type \"" + type + "\"");
-        return nullptr;
+        Node* node = factory->second(element);
+        if (!node && error.empty()) element.fail("cannot build the " + type);
+        return node;
     }
 
     // Builds the node and its subtree (autoreleased); null on the first failure.
@@ -160,7 +72,8 @@ struct Builder {
         if (plain && (xml.attribute("width") || xml.attribute("height")))
             node->setContentSize({xml.attribute("width").as_float(), xml.attribute("height").as_float()});
         const float defaultAnchor = plain ? 0.f : 0.5f;
-        node->setAnchorPoint({xml.attribute("anchorX").as_float(defaultAnchor), xml.attribute("anchorY").as_float(defaultAnchor)});
+        node->setAnchorPoint({xml.attribute("anchorX").as_float(defaultAnchor),
+                              xml.attribute("anchorY").as_float(defaultAnchor)});
         node->setPosition(xml.attribute("x").as_float(), xml.attribute("y").as_float());
         const float scale = xml.attribute("scale").as_float(1.f);
         node->setScaleX(xml.attribute("scaleX").as_float(scale));
@@ -185,8 +98,8 @@ Node* SceneReader::createNodeWithString(const std::string& xml, const std::strin
     pugi::xml_document doc;
     pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
     if (!result) {
-        log("SceneReader: %s is not well-formed XML (%s at offset %td)", sourceName.c_str(), result.description(),
-            result.offset);
+        log("SceneReader: %s is not well-formed XML (%s at offset %td)", sourceName.c_str(),
+            result.description(), result.offset);
         return nullptr;
     }
     pugi::xml_node scene = doc.child("scene");
@@ -227,6 +140,55 @@ Node* SceneReader::createNodeWithFile(const std::string& filename) {
         return nullptr;
     }
     return createNodeWithString(xml, filename);
+}
+
+void SceneReader::registerNodeType(const std::string& type, SceneNodeFactory factory) {
+    factories()[type] = std::move(factory);
+}
+
+bool SceneElement::has(const char* attribute) const {
+    return bool(element(xml_).attribute(attribute));
+}
+
+std::string SceneElement::text(const char* attribute, const char* fallback) const {
+    return element(xml_).attribute(attribute).as_string(fallback);
+}
+
+float SceneElement::number(const char* attribute, float fallback) const {
+    return element(xml_).attribute(attribute).as_float(fallback);
+}
+
+bool SceneElement::flag(const char* attribute, bool fallback) const {
+    return element(xml_).attribute(attribute).as_bool(fallback);
+}
+
+bool SceneElement::color(const char* attribute, Color4B& out) {
+    pugi::xml_attribute value = element(xml_).attribute(attribute);
+    if (!value) return true;
+    if (parseColor(value.as_string(), out)) return true;
+    return fail(std::string("bad color \"") + value.as_string() + "\"");
+}
+
+bool SceneElement::fail(const std::string& what) {
+    if (error_.empty()) {
+        std::string name = element(xml_).attribute("name").as_string();
+        error_ = name.empty() ? what : "node \"" + name + "\": " + what;
+    }
+    return false;
+}
+
+bool SceneElement::requireFile(const char* attribute, std::string& out) {
+    out = text(attribute);
+    if (out.empty()) return fail(std::string("missing the \"") + attribute + "\" attribute");
+    if (!FileUtils::getInstance()->isFileExist(out)) return fail("cannot find \"" + out + "\"");
+    return true;
+}
+
+bool SceneElement::optionalFile(const char* attribute, std::string& out) {
+    out = text(attribute);
+    if (out.empty()) return true;
+    if (!FileUtils::getInstance()->isFileExist(out)) return fail("cannot find \"" + out + "\"");
+    return true;
 }
 
 Node* SceneReader::findNodeByName(Node* root, const std::string& name) {

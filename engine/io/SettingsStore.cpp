@@ -13,9 +13,12 @@ namespace eng {
 
 namespace {
 
-// The file is plain text: a header, one "key=value" line per entry, and an end line. A file
-// without both markers was cut short (or is not ours), so it is not trusted at all.
-constexpr const char* kHeader = "# jumpgame settings 1";
+// The file is plain text: a header naming the application, one "key=value" line per entry,
+// and an end line. A file without both markers was cut short (or is not ours), so it is not
+// trusted at all.
+std::string header() {
+    return "# " + FileUtils::getApplicationName() + " settings 1";
+}
 constexpr const char* kFooter = "# end";
 constexpr const char* kFileName = "settings.ini";
 
@@ -43,7 +46,7 @@ bool parseInt(const std::string& text, long& out) {
 bool parse(const std::string& text, std::map<std::string, std::string>& values) {
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != kHeader) return false;
+    if (!std::getline(in, line) || line != header()) return false;
     bool ended = false;
     while (std::getline(in, line)) {
         if (ended) {
@@ -101,7 +104,7 @@ void SettingsStore::loadLocked() {
 }
 
 void SettingsStore::saveLocked() {
-    std::string text = std::string(kHeader) + "\n";
+    std::string text = std::string(header()) + "\n";
     for (const auto& [key, value] : values_) text += key + "=" + value + "\n";
     text += std::string(kFooter) + "\n";
     FileUtils::writeFileAtomically(filePath(), text);

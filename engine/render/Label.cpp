@@ -1,8 +1,5 @@
 #include "engine/render/Label.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -10,6 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
+#include "engine/render/FontRasterizer.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
@@ -18,54 +16,13 @@ namespace eng {
 
 namespace {
 
-struct FontEntry {
-    std::vector<uint8_t> data;  // TTF_Font reads from it for as long as it is open
-    TTF_Font* font = nullptr;
-};
-
-struct FontCache {
-    std::map<std::tuple<std::string, int, int>, FontEntry> fonts;
-    ~FontCache() { clear(); }
-    void clear() {
-        for (auto& [key, entry] : fonts)
-            if (entry.font) TTF_CloseFont(entry.font);
-        fonts.clear();
-    }
-};
-
-FontCache& fontCache() {
-    static FontCache cache;
-    return cache;
-}
-
-bool ensureTtf() {
-    static bool ok = [] {
-        if (TTF_WasInit() || TTF_Init() == 0) return true;
-        log("Label: the font library does not start (%s)", TTF_GetError());
-        return false;
-    }();
-    return ok;
-}
-
-TTF_Font* openFont(const std::string& path, int size, int outline) {
-    if (!ensureTtf()) return nullptr;
-    auto key = std::make_tuple(path, size, outline);
-    auto& fonts = fontCache().fonts;
-    auto it = fonts.find(key);
-    if (it != fonts.end()) return it->second.font;
-    FontEntry entry;
-    entry.data = FileUtils::getInstance()->getDataFromFile(path);
-    if (entry.data.empty()) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(entry.data.data(), int(entry.data.size()));
-    entry.font = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
-    if (!entry.font) {
-        log("Label: cannot open font %s (%s)", path.c_str(), TTF_GetError());
+FontFace* openFace(const std::string& path, int size, int outline) {
+    FontRasterizer* fonts = FontRasterizer::getInstance();
+    if (!fonts) {
+        log("Label: no font rasterizer is installed; %s cannot be used", path.c_str());
         return nullptr;
     }
-    TTF_SetFontOutline(entry.font, outline);
-    TTF_Font* font = entry.font;
-    fonts.emplace(key, std::move(entry));
-    return font;
+    return fonts->openFace(path, size, outline);
 }
 
 // Code points from UTF-8, keeping each one's bytes.
@@ -84,10 +41,8 @@ std::vector<std::string> splitCodePoints(const std::string& s, std::vector<uint3
     return out;
 }
 
-int textWidth(TTF_Font* font, const std::string& s) {
-    int w = 0, h = 0;
-    if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
-    return w;
+int textWidth(const FontFace* font, const std::string& s) {
+    return font->textWidth(s);
 }
 
 // Larger text textures would take gigabytes to compose and no GPU would take them.
@@ -103,7 +58,7 @@ bool isWide(uint32_t cp) {
 
 // Greedy wrapping: break after spaces and around CJK characters; words longer than the
 // width are broken between characters.
-std::vector<std::string> layoutLines(TTF_Font* font, const std::string& text, int maxWidth) {
+std::vector<std::string> layoutLines(const FontFace* font, const std::string& text, int maxWidth) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (true) {
@@ -169,20 +124,17 @@ std::vector<std::string> layoutLines(TTF_Font* font, const std::string& text, in
     return lines;
 }
 
-// Alpha-over of an SDL surface (any format) into the RGBA canvas, tinted with `tint`.
-void blit(Image& canvas, SDL_Surface* surface, int dx, int dy, const Color4B& tint) {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return;
-    SDL_LockSurface(rgba);
+// Alpha-over of a rendered line (white glyphs) into the RGBA canvas, tinted with `tint`.
+void blit(Image& canvas, const Image& line, int dx, int dy, const Color4B& tint) {
     auto& px = canvas.pixels();
-    for (int y = 0; y < rgba->h; ++y) {
+    const uint8_t* src = line.getData();
+    for (int y = 0; y < line.getHeight(); ++y) {
         int cy = dy + y;
         if (cy < 0 || cy >= canvas.getHeight()) continue;
-        const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch);
-        for (int x = 0; x < rgba->w; ++x) {
+        for (int x = 0; x < line.getWidth(); ++x) {
             int cx = dx + x;
             if (cx < 0 || cx >= canvas.getWidth()) continue;
-            const uint8_t* s = src + size_t(x) * 4;
+            const uint8_t* s = src + (size_t(y) * size_t(line.getWidth()) + size_t(x)) * 4;
             float sa = s[3] / 255.f * tint.a / 255.f;
             if (sa <= 0.f) continue;
             uint8_t* d = &px[(size_t(cy) * size_t(canvas.getWidth()) + size_t(cx)) * 4];
@@ -197,8 +149,6 @@ void blit(Image& canvas, SDL_Surface* surface, int dx, int dy, const Color4B& ti
             d[3] = uint8_t(std::clamp(oa, 0.f, 1.f) * 255.f + 0.5f);
         }
     }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
 }
 
 }  // namespace
@@ -223,7 +173,7 @@ bool Label::initWithTTF(const std::string& text, const std::string& fontFile, fl
     fontPath_ = FileUtils::getInstance()->fullPathForFilename(fontFile);
     if (fontPath_.empty()) return false;
     fontSize_ = fontSize;
-    if (!openFont(fontPath_, pointSize(fontSize_), 0)) return false;
+    if (!openFace(fontPath_, pointSize(fontSize_), 0)) return false;
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     text_ = text;
     dimensions_ = dimensions;
@@ -269,8 +219,8 @@ void Label::rebuild() {
     texture_ = nullptr;
     lineCount_ = 0;
     int size = pointSize(fontSize_);
-    TTF_Font* font = openFont(fontPath_, size, 0);
-    TTF_Font* outlineFont = outlineSize_ > 0 ? openFont(fontPath_, size, outlineSize_) : nullptr;
+    const FontFace* font = openFace(fontPath_, size, 0);
+    const FontFace* outlineFont = outlineSize_ > 0 ? openFace(fontPath_, size, outlineSize_) : nullptr;
     if (!font || text_.empty()) {
         setContentSize(dimensions_);
         return;
@@ -280,7 +230,7 @@ void Label::rebuild() {
     int wrap = dimensions_.width > 0.f ? int(std::min(dimensions_.width, maxSide)) - 2 * pad : 0;
     std::vector<std::string> lines = layoutLines(font, text_, wrap);
     lineCount_ = int(lines.size());
-    int lineSkip = TTF_FontLineSkip(font);
+    int lineSkip = font->lineSkip();
     int textW = 0;
     for (const auto& l : lines) textW = std::max(textW, textWidth(font, l));
     int textH = lineSkip * lineCount_;
@@ -310,17 +260,8 @@ void Label::rebuild() {
                 : hAlignment_ == TextHAlignment::CENTER ? (w - lw) / 2
                                                         : w - lw - pad;
         int y = top + i * lineSkip;
-        if (outlineFont) {
-            if (SDL_Surface* s =
-                    TTF_RenderUTF8_Blended(outlineFont, line.c_str(), SDL_Color{255, 255, 255, 255})) {
-                blit(canvas, s, x - pad, y - pad, outlineColor_);
-                SDL_FreeSurface(s);
-            }
-        }
-        if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255})) {
-            blit(canvas, s, x, y, outlineFont ? textColor_ : white);
-            SDL_FreeSurface(s);
-        }
+        if (outlineFont) blit(canvas, outlineFont->renderLine(line), x - pad, y - pad, outlineColor_);
+        blit(canvas, font->renderLine(line), x, y, outlineFont ? textColor_ : white);
     }
     texture_ = Texture2D::createWithImage(canvas);
 }
@@ -345,7 +286,7 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform) {
 }
 
 void Label::purgeFontCache() {
-    fontCache().clear();
+    if (FontRasterizer* fonts = FontRasterizer::getInstance()) fonts->purgeFaces();
 }
 
 }  // namespace eng

@@ -55,7 +55,7 @@ public:
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     void draw(Renderer& renderer, const AffineTransform& transform) override;
 
-    // Closes the cached fonts (the font library stays initialised).
+    // Closes the cached font faces of the installed rasterizer.
     static void purgeFontCache();
 
     Label();
