@@ -6,7 +6,9 @@
 #include "core/MyJniClass.h"
 #include "core/MySqilteObjec.h"
 #include "economy/BodyPowerTimeCheck.h"
+#include "economy/CharacterLedger.h"
 #include "engine/base/Clock.h"
+#include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/ActionManager.h"
 #include "engine/core/Actions.h"
@@ -56,6 +58,11 @@ Global::Global() {
     isMusicOpen = isSoubdEffectOpen = true;
 
     readSomeDataEveryOnce();
+    {
+        // Before any screen or level reads who is equipped.
+        SaveBracket save(*this);
+        CharacterLedger::repair(*save);
+    }
     restartChance = 0;
     eng::seedRandom(static_cast<uint32_t>(eng::clock().nowSeconds()));
 }
@@ -105,9 +112,8 @@ void Global::readSomeDataEveryOnce() {
 }
 
 void Global::ShiPinHuiTiao() {
-    coin = coin + 1000;
-    SaveBracket save(*this);
-    save->setIntDataValue("keyAndValue", "coin", coin, "", "");
+    // Stored first: the top bar shows the hub's count, never a balance the file lacks.
+    if (!CharacterLedger::addCoins(*this, 1000)) eng::log("video reward: the coins could not be stored");
 }
 
 // --- utilities ---------------------------------------------------------------------------

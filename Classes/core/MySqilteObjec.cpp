@@ -249,6 +249,16 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
     return result_ == SQLITE_OK;
 }
 
+bool MySqilteObjec::runInTransaction(const std::function<bool()>& body) {
+    if (!run(kUpdateFailure, "begin immediate", {})) return false;
+    if (body() && run(kUpdateFailure, "commit", {})) return true;
+    // Keep the failing statement's code for the caller; the rollback's own is of no interest.
+    const int failure = result_;
+    if (db_ && !sqlite3_get_autocommit(db_)) run(kUpdateFailure, "rollback", {});
+    result_ = failure;
+    return false;
+}
+
 bool MySqilteObjec::tableExists(const std::string& table) {
     if (!db_ || !isIdentifier(table)) return false;
     sqlite3_stmt* stmt = nullptr;

@@ -68,6 +68,11 @@ public:
     bool setFloatDataValue(const std::string& table, const std::string& column, float value,
                            const std::string& whereColumn, const std::string& whereValue);
 
+    // Runs `body` inside one transaction of the open connection: its writes are kept when it
+    // returns true and the commit succeeds, and undone otherwise. For changes that must land
+    // together (coins spent and the character they bought). False when nothing was kept.
+    bool runInTransaction(const std::function<bool()>& body);
+
     bool deleteTable(const std::string& table);
     // Deletes the rows where column = value.
     bool deleteData(const std::string& table, const std::string& column, const std::string& value);
