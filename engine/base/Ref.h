@@ -42,11 +42,14 @@ private:
     std::vector<Ref*> objects_;
 };
 
-// Two-phase construction: new T, T::init(args...), autorelease; null when init fails.
-template <class T, class... Args>
-T* createObject(Args&&... args) {
+// Two-phase construction: new T, then `initialise(object)`, which says whether the object is
+// usable; the object goes to the autorelease pool, or is deleted and null comes back. The one
+// way engine objects are made: for an initialiser named other than init(), e.g.
+//   return createObjectWith<Sprite>([&](Sprite& s) { return s.initWithFile(file); });
+template <class T, class Initialise>
+T* createObjectWith(Initialise&& initialise) {
     T* object = new (std::nothrow) T();
-    if (object && object->init(std::forward<Args>(args)...)) {
+    if (object && initialise(*object)) {
         object->autorelease();
         return object;
     }
@@ -54,16 +57,30 @@ T* createObject(Args&&... args) {
     return nullptr;
 }
 
+// The usual case: T::init(args...) is the initialiser.
+//   static T* create(args...) { return eng::createObject<T>(args...); }
+template <class T, class... Args>
+T* createObject(Args&&... args) {
+    return createObjectWith<T>([&](T& object) { return object.init(std::forward<Args>(args)...); });
+}
+
 // Owning handle: retains while it holds an object.
 template <class T>
 class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }
+    RefPtr(T* p) : p_(p) {
+        if (p_) p_->retain();
+    }
     RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
     RefPtr(RefPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-    ~RefPtr() { if (p_) p_->release(); }
-    RefPtr& operator=(RefPtr o) noexcept { std::swap(p_, o.p_); return *this; }
+    ~RefPtr() {
+        if (p_) p_->release();
+    }
+    RefPtr& operator=(RefPtr o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }

@@ -13,11 +13,10 @@ namespace {
 
 constexpr double kTimeEpsilon = 1e-4;
 
+// Actions are set up field by field after construction; nothing there can fail.
 template <class T>
 T* make() {
-    T* a = new (std::nothrow) T();
-    if (a) a->autorelease();
-    return a;
+    return createObjectWith<T>([](T&) { return true; });
 }
 
 void retainAll(const std::vector<FiniteTimeAction*>& actions) {
@@ -29,8 +28,7 @@ void releaseAll(std::vector<FiniteTimeAction*>& actions) {
     actions.clear();
 }
 
-std::vector<FiniteTimeAction*> withoutNulls(const std::vector<FiniteTimeAction*>& actions,
-                                            const char* what) {
+std::vector<FiniteTimeAction*> withoutNulls(const std::vector<FiniteTimeAction*>& actions, const char* what) {
     std::vector<FiniteTimeAction*> out;
     for (auto* a : actions) {
         if (a)
@@ -59,7 +57,9 @@ MoveBy* MoveBy::create(float duration, const Vec2& delta) {
     return a;
 }
 
-MoveBy* MoveBy::clone() const { return create(duration_, delta_); }
+MoveBy* MoveBy::clone() const {
+    return create(duration_, delta_);
+}
 
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -84,7 +84,9 @@ MoveTo* MoveTo::create(float duration, const Vec2& position) {
     return a;
 }
 
-MoveTo* MoveTo::clone() const { return create(duration_, end_); }
+MoveTo* MoveTo::clone() const {
+    return create(duration_, end_);
+}
 
 void MoveTo::startWithTarget(Node* target) {
     MoveBy::startWithTarget(target);
@@ -102,7 +104,9 @@ void MoveTo::update(float t) {
 
 // ---------------------------------------------------------------- scale
 
-ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleTo* ScaleTo::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     auto* a = make<ScaleTo>();
@@ -113,7 +117,9 @@ ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
     return a;
 }
 
-ScaleTo* ScaleTo::clone() const { return create(duration_, endX_, endY_); }
+ScaleTo* ScaleTo::clone() const {
+    return create(duration_, endX_, endY_);
+}
 
 void ScaleTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -133,7 +139,9 @@ void ScaleTo::update(float t) {
         target_->setScale(startX_ + deltaX_ * t, startY_ + deltaY_ * t);
 }
 
-ScaleBy* ScaleBy::create(float duration, float scale) { return create(duration, scale, scale); }
+ScaleBy* ScaleBy::create(float duration, float scale) {
+    return create(duration, scale, scale);
+}
 
 ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {
     auto* a = make<ScaleBy>();
@@ -144,7 +152,9 @@ ScaleBy* ScaleBy::create(float duration, float scaleX, float scaleY) {
     return a;
 }
 
-ScaleBy* ScaleBy::clone() const { return create(duration_, endX_, endY_); }
+ScaleBy* ScaleBy::clone() const {
+    return create(duration_, endX_, endY_);
+}
 
 void ScaleBy::startWithTarget(Node* target) {
     ScaleTo::startWithTarget(target);
@@ -164,7 +174,9 @@ RotateTo* RotateTo::create(float duration, float degrees) {
     return a;
 }
 
-RotateTo* RotateTo::clone() const { return create(duration_, dest_); }
+RotateTo* RotateTo::clone() const {
+    return create(duration_, dest_);
+}
 
 void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -187,7 +199,9 @@ RotateBy* RotateBy::create(float duration, float deltaDegrees) {
     return a;
 }
 
-RotateBy* RotateBy::clone() const { return create(duration_, delta_); }
+RotateBy* RotateBy::clone() const {
+    return create(duration_, delta_);
+}
 
 void RotateBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -208,7 +222,9 @@ FadeTo* FadeTo::create(float duration, uint8_t opacity) {
     return a;
 }
 
-FadeTo* FadeTo::clone() const { return create(duration_, to_); }
+FadeTo* FadeTo::clone() const {
+    return create(duration_, to_);
+}
 
 void FadeTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -233,7 +249,9 @@ FadeIn* FadeIn::create(float duration) {
     return a;
 }
 
-FadeIn* FadeIn::clone() const { return create(duration_); }
+FadeIn* FadeIn::clone() const {
+    return create(duration_);
+}
 
 FadeOut* FadeOut::create(float duration) {
     auto* a = make<FadeOut>();
@@ -243,7 +261,9 @@ FadeOut* FadeOut::create(float duration) {
     return a;
 }
 
-FadeOut* FadeOut::clone() const { return create(duration_); }
+FadeOut* FadeOut::clone() const {
+    return create(duration_);
+}
 
 // ---------------------------------------------------------------- blink, delay
 
@@ -255,7 +275,9 @@ Blink* Blink::create(float duration, int times) {
     return a;
 }
 
-Blink* Blink::clone() const { return create(duration_, times_); }
+Blink* Blink::clone() const {
+    return create(duration_, times_);
+}
 
 void Blink::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -286,7 +308,9 @@ DelayTime* DelayTime::create(float duration) {
     return a;
 }
 
-DelayTime* DelayTime::clone() const { return create(duration_); }
+DelayTime* DelayTime::clone() const {
+    return create(duration_);
+}
 
 // ---------------------------------------------------------------- sequence
 // Composite actions are driven by time (update(t)), so the time a step overruns its child
@@ -303,9 +327,13 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
     return a;
 }
 
-Sequence::~Sequence() { releaseAll(actions_); }
+Sequence::~Sequence() {
+    releaseAll(actions_);
+}
 
-Sequence* Sequence::clone() const { return create(cloneAll(actions_)); }
+Sequence* Sequence::clone() const {
+    return create(cloneAll(actions_));
+}
 
 void Sequence::startWithTarget(Node* target) {
     if (started_ && current_ < actions_.size()) actions_[current_]->stop();
@@ -315,9 +343,13 @@ void Sequence::startWithTarget(Node* target) {
     currentStart_ = 0.0;
 }
 
-void Sequence::step(float dt) { ActionInterval::step(dt); }
+void Sequence::step(float dt) {
+    ActionInterval::step(dt);
+}
 
-bool Sequence::isDone() const { return ActionInterval::isDone(); }
+bool Sequence::isDone() const {
+    return ActionInterval::isDone();
+}
 
 void Sequence::update(float t) {
     if (!target_) return;
@@ -366,9 +398,13 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
     return a;
 }
 
-Spawn::~Spawn() { releaseAll(actions_); }
+Spawn::~Spawn() {
+    releaseAll(actions_);
+}
 
-Spawn* Spawn::clone() const { return create(cloneAll(actions_)); }
+Spawn* Spawn::clone() const {
+    return create(cloneAll(actions_));
+}
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -427,7 +463,9 @@ Repeat::~Repeat() {
     if (inner_) inner_->release();
 }
 
-Repeat* Repeat::clone() const { return create(inner_->clone(), times_); }
+Repeat* Repeat::clone() const {
+    return create(inner_->clone(), times_);
+}
 
 void Repeat::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -435,9 +473,13 @@ void Repeat::startWithTarget(Node* target) {
     if (times_ > 0) inner_->startWithTarget(target);
 }
 
-void Repeat::step(float dt) { ActionInterval::step(dt); }
+void Repeat::step(float dt) {
+    ActionInterval::step(dt);
+}
 
-bool Repeat::isDone() const { return ActionInterval::isDone(); }
+bool Repeat::isDone() const {
+    return ActionInterval::isDone();
+}
 
 void Repeat::update(float t) {
     if (!target_) return;
@@ -477,7 +519,9 @@ RepeatForever::~RepeatForever() {
     if (inner_) inner_->release();
 }
 
-RepeatForever* RepeatForever::clone() const { return create(inner_->clone()); }
+RepeatForever* RepeatForever::clone() const {
+    return create(inner_->clone());
+}
 
 void RepeatForever::startWithTarget(Node* target) {
     Action::startWithTarget(target);
@@ -510,7 +554,9 @@ CallFunc* CallFunc::create(std::function<void()> func) {
     return a;
 }
 
-CallFunc* CallFunc::clone() const { return create(func_); }
+CallFunc* CallFunc::clone() const {
+    return create(func_);
+}
 
 void CallFunc::update(float) {
     if (!func_) return;
@@ -520,22 +566,34 @@ void CallFunc::update(float) {
     f();
 }
 
-RemoveSelf* RemoveSelf::create() { return make<RemoveSelf>(); }
+RemoveSelf* RemoveSelf::create() {
+    return make<RemoveSelf>();
+}
 
-RemoveSelf* RemoveSelf::clone() const { return create(); }
+RemoveSelf* RemoveSelf::clone() const {
+    return create();
+}
 
 void RemoveSelf::update(float) {
     if (target_) target_->removeFromParentAndCleanup(true);
 }
 
-Show* Show::create() { return make<Show>(); }
-Show* Show::clone() const { return create(); }
+Show* Show::create() {
+    return make<Show>();
+}
+Show* Show::clone() const {
+    return create();
+}
 void Show::update(float) {
     if (target_) target_->setVisible(true);
 }
 
-Hide* Hide::create() { return make<Hide>(); }
-Hide* Hide::clone() const { return create(); }
+Hide* Hide::create() {
+    return make<Hide>();
+}
+Hide* Hide::clone() const {
+    return create();
+}
 void Hide::update(float) {
     if (target_) target_->setVisible(false);
 }
@@ -545,7 +603,9 @@ Place* Place::create(const Vec2& position) {
     if (a) a->position_ = position;
     return a;
 }
-Place* Place::clone() const { return create(position_); }
+Place* Place::clone() const {
+    return create(position_);
+}
 void Place::update(float) {
     if (target_) target_->setPosition(position_);
 }
@@ -577,18 +637,22 @@ void ActionEase::update(float t) {
     if (target_) inner_->update(ease(t));
 }
 
-#define ENG_DEFINE_EASE(Name, curve)                                  \
-    Name* Name::create(ActionInterval* action) {                      \
-        if (!action) {                                                \
-            log(#Name ": null action");                               \
-            return nullptr;                                           \
-        }                                                             \
-        auto* a = make<Name>();                                       \
-        if (a) a->initWithAction(action);                             \
-        return a;                                                     \
-    }                                                                 \
-    Name* Name::clone() const { return create(inner_->clone()); }     \
-    float Name::ease(float t) const { return easing::curve(t); }
+#define ENG_DEFINE_EASE(Name, curve)             \
+    Name* Name::create(ActionInterval* action) { \
+        if (!action) {                           \
+            log(#Name ": null action");          \
+            return nullptr;                      \
+        }                                        \
+        auto* a = make<Name>();                  \
+        if (a) a->initWithAction(action);        \
+        return a;                                \
+    }                                            \
+    Name* Name::clone() const {                  \
+        return create(inner_->clone());          \
+    }                                            \
+    float Name::ease(float t) const {            \
+        return easing::curve(t);                 \
+    }
 
 ENG_DEFINE_EASE(EaseBackIn, backIn)
 ENG_DEFINE_EASE(EaseBackOut, backOut)

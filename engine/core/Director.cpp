@@ -32,7 +32,9 @@ Director* Director::getInstance() {
     return d;
 }
 
-Director* Director::getInstanceIfExists() { return g_director.load(std::memory_order_acquire); }
+Director* Director::getInstanceIfExists() {
+    return g_director.load(std::memory_order_acquire);
+}
 
 void Director::destroyInstance() {
     Director* d = g_director.load(std::memory_order_acquire);
@@ -72,13 +74,13 @@ void Director::destroyInstance() {
 Director::Director() {
     scheduler_ = new Scheduler();
     actionManager_ = new ActionManager();
-    eventDispatcher_ = new EventDispatcher();
+    eventDispatcher_ = std::make_unique<EventDispatcher>();
     ActionManager* am = actionManager_;
     scheduler_->scheduleUpdate(am, PRIORITY_SYSTEM, false, [am](float dt) { am->update(dt); });
 }
 
 Director::~Director() {
-    delete eventDispatcher_;
+    eventDispatcher_.reset();
     scheduler_->unscheduleAll();
     // Nodes that outlive the director (held by game singletons) still hold references.
     actionManager_->release();
@@ -201,10 +203,14 @@ void Director::queueKey(KeyCode key, bool pressed) {
 namespace {
 EventTouch::EventCode toCode(Director::TouchPhase phase) {
     switch (phase) {
-        case Director::TouchPhase::Began: return EventTouch::EventCode::BEGAN;
-        case Director::TouchPhase::Moved: return EventTouch::EventCode::MOVED;
-        case Director::TouchPhase::Ended: return EventTouch::EventCode::ENDED;
-        case Director::TouchPhase::Cancelled: return EventTouch::EventCode::CANCELLED;
+        case Director::TouchPhase::Began:
+            return EventTouch::EventCode::BEGAN;
+        case Director::TouchPhase::Moved:
+            return EventTouch::EventCode::MOVED;
+        case Director::TouchPhase::Ended:
+            return EventTouch::EventCode::ENDED;
+        case Director::TouchPhase::Cancelled:
+            return EventTouch::EventCode::CANCELLED;
     }
     return EventTouch::EventCode::CANCELLED;
 }

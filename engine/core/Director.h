@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -66,7 +67,7 @@ public:
 
     Scheduler* getScheduler() const { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
-    EventDispatcher* getEventDispatcher() const { return eventDispatcher_; }
+    EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
 
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }
     Renderer* getRenderer() const { return renderer_; }
@@ -106,7 +107,7 @@ private:
     float deltaTime_ = 0.f;
     Scheduler* scheduler_ = nullptr;
     ActionManager* actionManager_ = nullptr;
-    EventDispatcher* eventDispatcher_ = nullptr;
+    std::unique_ptr<EventDispatcher> eventDispatcher_;
     Renderer* renderer_ = nullptr;
     std::mutex queueMutex_;
     std::vector<std::function<void()>> mainThreadQueue_;

@@ -42,20 +42,18 @@ Node::~Node() {
 }
 
 Node* Node::create() {
-    Node* node = new (std::nothrow) Node();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createObject<Node>();
 }
 
-bool Node::init() { return true; }
+bool Node::init() {
+    return true;
+}
 
 // ---------------------------------------------------------------- children
 
-void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->localZOrder_ : 0);
+}
 
 void Node::addChild(Node* child, int localZOrder) {
     if (!child) {
@@ -386,13 +384,17 @@ Scene* Node::getScene() const {
 
 void Node::update(float) {}
 
-void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+void Node::scheduleUpdate() {
+    scheduleUpdateWithPriority(0);
+}
 
 void Node::scheduleUpdateWithPriority(int priority) {
     scheduler_->scheduleUpdate(this, priority, !running_ || paused_, [this](float dt) { update(dt); });
 }
 
-void Node::unscheduleUpdate() { scheduler_->unscheduleUpdate(this); }
+void Node::unscheduleUpdate() {
+    scheduler_->unscheduleUpdate(this);
+}
 
 void Node::schedule(SchedulerFunc func, const std::string& key) {
     schedule(std::move(func), 0.f, REPEAT_FOREVER, 0.f, key);
@@ -411,7 +413,9 @@ void Node::scheduleOnce(SchedulerFunc func, float delay, const std::string& key)
     schedule(std::move(func), 0.f, 0, delay, key);
 }
 
-void Node::unschedule(const std::string& key) { scheduler_->unschedule(key, this); }
+void Node::unschedule(const std::string& key) {
+    scheduler_->unschedule(key, this);
+}
 
 void Node::unscheduleAllCallbacks() {
     scheduler_->unscheduleAllForTarget(this);
@@ -419,7 +423,9 @@ void Node::unscheduleAllCallbacks() {
     if (!running_ || paused_) scheduler_->pauseTarget(this);
 }
 
-bool Node::isScheduled(const std::string& key) const { return scheduler_->isScheduled(key, this); }
+bool Node::isScheduled(const std::string& key) const {
+    return scheduler_->isScheduled(key, this);
+}
 
 void Node::pause() {
     paused_ = true;
@@ -463,13 +469,21 @@ Action* Node::runAction(Action* action) {
     return action;
 }
 
-void Node::stopAllActions() { actionManager_->removeAllActionsFromTarget(this); }
+void Node::stopAllActions() {
+    actionManager_->removeAllActionsFromTarget(this);
+}
 
-void Node::stopAction(Action* action) { actionManager_->removeAction(action); }
+void Node::stopAction(Action* action) {
+    actionManager_->removeAction(action);
+}
 
-void Node::stopActionByTag(int tag) { actionManager_->removeActionByTag(tag, this); }
+void Node::stopActionByTag(int tag) {
+    actionManager_->removeActionByTag(tag, this);
+}
 
-Action* Node::getActionByTag(int tag) const { return actionManager_->getActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const {
+    return actionManager_->getActionByTag(tag, this);
+}
 
 size_t Node::getNumberOfRunningActions() const {
     return actionManager_->getNumberOfRunningActionsInTarget(this);

@@ -134,8 +134,7 @@ public:
     void unscheduleUpdate();
     void schedule(SchedulerFunc func, const std::string& key);  // every frame
     void schedule(SchedulerFunc func, float interval, const std::string& key);
-    void schedule(SchedulerFunc func, float interval, unsigned repeat, float delay,
-                  const std::string& key);
+    void schedule(SchedulerFunc func, float interval, unsigned repeat, float delay, const std::string& key);
     void scheduleOnce(SchedulerFunc func, float delay, const std::string& key);
     void unschedule(const std::string& key);
     void unscheduleAllCallbacks();
@@ -169,8 +168,10 @@ public:
     void setUserData(void* data) { userData_ = data; }
     void* getUserData() const { return userData_; }
 
-protected:
+    // Use create(); public for createObject.
     Node();
+
+protected:
     // Called when something that affects the transform changed.
     void markTransformDirty() { transformDirty_ = true; }
     void insertChild(Node* child, int localZOrder);

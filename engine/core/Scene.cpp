@@ -7,7 +7,9 @@
 
 namespace eng {
 
-Scene* Scene::create() { return createObject<Scene>(); }
+Scene* Scene::create() {
+    return createObject<Scene>();
+}
 
 bool Scene::init() {
     setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
@@ -15,7 +17,9 @@ bool Scene::init() {
     return true;
 }
 
-Layer* Layer::create() { return createObject<Layer>(); }
+Layer* Layer::create() {
+    return createObject<Layer>();
+}
 
 bool Layer::init() {
     setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
@@ -24,23 +28,12 @@ bool Layer::init() {
 }
 
 LayerColor* LayerColor::create(const Color4B& color) {
-    auto* layer = new (std::nothrow) LayerColor();
-    if (layer && layer->initWithColor(color)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createObjectWith<LayerColor>([&](LayerColor& object) { return object.initWithColor(color); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-    auto* layer = new (std::nothrow) LayerColor();
-    if (layer && layer->initWithColor(color, width, height)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createObjectWith<LayerColor>(
+        [&](LayerColor& object) { return object.initWithColor(color, width, height); });
 }
 
 bool LayerColor::initWithColor(const Color4B& color) {

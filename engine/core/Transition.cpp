@@ -9,13 +9,8 @@
 namespace eng {
 
 TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color3B& color) {
-    auto* t = new (std::nothrow) TransitionFade();
-    if (t && t->initWithDuration(duration, scene, color)) {
-        t->autorelease();
-        return t;
-    }
-    delete t;
-    return nullptr;
+    return createObjectWith<TransitionFade>(
+        [&](TransitionFade& object) { return object.initWithDuration(duration, scene, color); });
 }
 
 TransitionFade::~TransitionFade() {
@@ -44,7 +39,8 @@ void TransitionFade::onEnter() {
     Scene::onEnter();
     // The fade is driven by the curtain's actions: out to the colour, swap, back in.
     float half = duration_ * 0.5f;
-    curtain_->runAction(Sequence::create(FadeIn::create(half), CallFunc::create([this] { switchToInScene(); }),
+    curtain_->runAction(Sequence::create(FadeIn::create(half),
+                                         CallFunc::create([this] { switchToInScene(); }),
                                          FadeOut::create(half), CallFunc::create([this] { finish(); })));
 }
 
@@ -86,7 +82,9 @@ void TransitionFade::onExit() {
     }
 }
 
-void TransitionFade::cleanup() { Scene::cleanup(); }
+void TransitionFade::cleanup() {
+    Scene::cleanup();
+}
 
 void TransitionFade::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     if (showingInScene_)

@@ -64,7 +64,6 @@ void EventDispatcher::flushRemovals() {
 EventDispatcher::~EventDispatcher() {
     dispatching_ = 0;
     removeAllEventListeners();
-    for (auto& [id, touch] : activeTouches_) delete touch;
     activeTouches_.clear();
 }
 
@@ -190,16 +189,15 @@ void EventDispatcher::dispatchTouches(EventTouch::EventCode code,
                 // A began for a touch we still track: the end was lost; start over.
                 for (EventListener* l : listeners_)
                     if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(l))
-                        std::erase(one->claimedTouches, it->second);
-                delete it->second;
+                        std::erase(one->claimedTouches, it->second.get());
                 activeTouches_.erase(it);
             }
-            Touch* t = new Touch(id, location);
-            activeTouches_[id] = t;
-            touches.push_back(t);
+            auto& touch = activeTouches_[id];
+            touch = std::make_unique<Touch>(id, location);
+            touches.push_back(touch.get());
         } else if (it != activeTouches_.end()) {
             it->second->moveTo(location);
-            touches.push_back(it->second);
+            touches.push_back(it->second.get());
         }
     }
     if (touches.empty()) return;
@@ -212,8 +210,7 @@ void EventDispatcher::dispatchTouches(EventTouch::EventCode code,
             for (EventListener* l : listeners_)
                 if (auto* one = dynamic_cast<EventListenerTouchOneByOne*>(l))
                     std::erase(one->claimedTouches, t);
-            activeTouches_.erase(t->getId());
-            delete t;
+            activeTouches_.erase(t->getId());  // the record goes with it
         }
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/input/EventListener.h"
@@ -44,7 +45,7 @@ private:
     void dispatchTouchEvent(EventTouch* event);
 
     std::vector<EventListener*> listeners_;
-    std::map<int, Touch*> activeTouches_;
+    std::map<int, std::unique_ptr<Touch>> activeTouches_;
     bool enabled_ = true;
     int dispatching_ = 0;
     std::vector<EventListener*> pendingRemoval_;

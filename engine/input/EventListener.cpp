@@ -7,9 +7,7 @@ namespace eng {
 namespace {
 template <class T>
 T* make() {
-    T* l = new (std::nothrow) T();
-    if (l) l->autorelease();
-    return l;
+    return createObjectWith<T>([](T&) { return true; });
 }
 }  // namespace
 
@@ -21,6 +19,8 @@ EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
     return make<EventListenerTouchAllAtOnce>();
 }
 
-EventListenerKeyboard* EventListenerKeyboard::create() { return make<EventListenerKeyboard>(); }
+EventListenerKeyboard* EventListenerKeyboard::create() {
+    return make<EventListenerKeyboard>();
+}
 
 }  // namespace eng

@@ -19,13 +19,8 @@ TMXTiledMap::TMXTiledMap() = default;
 TMXTiledMap::~TMXTiledMap() = default;
 
 TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile) {
-    auto* map = new (std::nothrow) TMXTiledMap();
-    if (map && map->initWithTMXFile(tmxFile)) {
-        map->autorelease();
-        return map;
-    }
-    delete map;
-    return nullptr;
+    return createObjectWith<TMXTiledMap>(
+        [&](TMXTiledMap& object) { return object.initWithTMXFile(tmxFile); });
 }
 
 bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile) {
@@ -78,7 +73,8 @@ void TMXTiledMap::buildBatches() {
     // One texture per tileset, loaded once; tilesets without a usable image draw nothing.
     std::vector<Texture2D*> textures(tilesets.size(), nullptr);
     for (size_t i = 0; i < tilesets.size(); ++i)
-        if (!tilesets[i].imageSource.empty()) textures[i] = TextureCache::getInstance()->addImage(tilesets[i].imageSource);
+        if (!tilesets[i].imageSource.empty())
+            textures[i] = TextureCache::getInstance()->addImage(tilesets[i].imageSource);
 
     const auto& layers = info_->getLayers();
     for (size_t li = 0; li < layers.size(); ++li) {
@@ -144,7 +140,8 @@ void TMXTiledMap::buildBatches() {
         batch.command.indices.reserve(quads * 6);
         for (size_t q = 0; q < quads; ++q) {
             const auto b = static_cast<uint16_t>(q * 4);
-            for (uint16_t idx : {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)})
+            for (uint16_t idx :
+                 {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)})
                 batch.command.indices.push_back(idx);
         }
     }

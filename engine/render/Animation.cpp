@@ -60,13 +60,7 @@ Animation* Animation::clone() const {
 // --- Animate ---
 
 Animate* Animate::create(Animation* animation) {
-    auto* a = new Animate();
-    if (!a->initWithAnimation(animation)) {
-        delete a;
-        return nullptr;
-    }
-    a->autorelease();
-    return a;
+    return createObjectWith<Animate>([&](Animate& a) { return a.initWithAnimation(animation); });
 }
 
 Animate::~Animate() = default;

@@ -16,13 +16,8 @@ constexpr float kTwoPi = 6.28318530718f;
 ProgressTimer::ProgressTimer() = default;
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
-    auto* p = new (std::nothrow) ProgressTimer();
-    if (p && p->initWithSprite(sprite)) {
-        p->autorelease();
-        return p;
-    }
-    delete p;
-    return nullptr;
+    return createObjectWith<ProgressTimer>(
+        [&](ProgressTimer& object) { return object.initWithSprite(sprite); });
 }
 
 bool ProgressTimer::initWithSprite(Sprite* sprite) {
@@ -161,12 +156,11 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& transform) {
 // --- actions ---
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, float toPercentage) {
-    auto* a = new ProgressFromTo();
-    a->initWithDuration(duration);
-    a->from_ = fromPercentage;
-    a->to_ = toPercentage;
-    a->autorelease();
-    return a;
+    return createObjectWith<ProgressFromTo>([&](ProgressFromTo& a) {
+        a.from_ = fromPercentage;
+        a.to_ = toPercentage;
+        return a.initWithDuration(duration);
+    });
 }
 
 ProgressFromTo* ProgressFromTo::clone() const {
@@ -178,11 +172,10 @@ void ProgressFromTo::update(float t) {
 }
 
 ProgressTo* ProgressTo::create(float duration, float percentage) {
-    auto* a = new ProgressTo();
-    a->initWithDuration(duration);
-    a->to_ = percentage;
-    a->autorelease();
-    return a;
+    return createObjectWith<ProgressTo>([&](ProgressTo& a) {
+        a.to_ = percentage;
+        return a.initWithDuration(duration);
+    });
 }
 
 ProgressTo* ProgressTo::clone() const {

@@ -14,13 +14,8 @@ namespace eng {
 RenderTexture::RenderTexture() = default;
 
 RenderTexture* RenderTexture::create(int width, int height) {
-    auto* rt = new (std::nothrow) RenderTexture();
-    if (rt && rt->initWithWidthAndHeight(width, height)) {
-        rt->autorelease();
-        return rt;
-    }
-    delete rt;
-    return nullptr;
+    return createObjectWith<RenderTexture>(
+        [&](RenderTexture& object) { return object.initWithWidthAndHeight(width, height); });
 }
 
 RenderTexture::~RenderTexture() {

@@ -12,14 +12,7 @@ namespace eng {
 namespace {
 template <class Init>
 Sprite* makeSprite(Init&& init) {
-    struct Access : Sprite {};
-    Sprite* s = new (std::nothrow) Access();
-    if (s && init(s)) {
-        s->autorelease();
-        return s;
-    }
-    delete s;
-    return nullptr;
+    return createObjectWith<Sprite>([&](Sprite& s) { return init(&s); });
 }
 }  // namespace
 

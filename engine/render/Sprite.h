@@ -70,8 +70,10 @@ public:
     // top-left, top-right), for hit tests and unit tests.
     void computeQuad(const AffineTransform& transform, QuadCommand& quad) const;
 
-protected:
+    // Use create(); public for createObject.
     Sprite();
+
+protected:
     RefPtr<Texture2D> texture_;
     Rect rect_;
     bool flippedX_ = false;

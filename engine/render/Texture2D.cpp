@@ -7,23 +7,11 @@
 namespace eng {
 
 Texture2D* Texture2D::createWithImage(const Image& image) {
-    auto* t = new Texture2D();
-    if (!t->initWithImage(image)) {
-        delete t;
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return createObjectWith<Texture2D>([&](Texture2D& t) { return t.initWithImage(image); });
 }
 
 Texture2D* Texture2D::createEmpty(int width, int height) {
-    auto* t = new Texture2D();
-    if (!t->initEmpty(width, height)) {
-        delete t;
-        return nullptr;
-    }
-    t->autorelease();
-    return t;
+    return createObjectWith<Texture2D>([&](Texture2D& t) { return t.initEmpty(width, height); });
 }
 
 Texture2D::~Texture2D() {

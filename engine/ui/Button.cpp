@@ -26,13 +26,8 @@ Button::~Button() {
 
 Button* Button::create(const std::string& normalImage, const std::string& pressedImage,
                        const std::string& disabledImage) {
-    auto* button = new (std::nothrow) Button();
-    if (button && button->initWithImages(normalImage, pressedImage, disabledImage)) {
-        button->autorelease();
-        return button;
-    }
-    delete button;
-    return nullptr;
+    return createObjectWith<Button>(
+        [&](Button& object) { return object.initWithImages(normalImage, pressedImage, disabledImage); });
 }
 
 bool Button::initWithImages(const std::string& normalImage, const std::string& pressedImage,
@@ -103,7 +98,9 @@ void Button::setTitleText(const std::string& text) {
     if (title_) title_->setString(text);
 }
 
-std::string Button::getTitleText() const { return title_ ? title_->getString() : std::string(); }
+std::string Button::getTitleText() const {
+    return title_ ? title_->getString() : std::string();
+}
 
 void Button::setTitleFontName(const std::string& fontFile) {
     titleFont_ = fontFile;
@@ -138,7 +135,8 @@ void Button::onEnter() {
     listener_->onTouchMoved = [this](Touch* touch, Event*) { onTouchMoved(touch->getLocation()); };
     listener_->onTouchEnded = [this](Touch* touch, Event*) { onTouchEnded(touch->getLocation()); };
     listener_->onTouchCancelled = [this](Touch*, Event*) { onTouchCancelled(); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_.get(),
+                                                                                          this);
 }
 
 void Button::onExit() {

@@ -13,13 +13,8 @@ LoadingBar::LoadingBar() = default;
 LoadingBar::~LoadingBar() = default;
 
 LoadingBar* LoadingBar::create(const std::string& image, float percent) {
-    auto* bar = new (std::nothrow) LoadingBar();
-    if (bar && bar->initWithImage(image, percent)) {
-        bar->autorelease();
-        return bar;
-    }
-    delete bar;
-    return nullptr;
+    return createObjectWith<LoadingBar>(
+        [&](LoadingBar& object) { return object.initWithImage(image, percent); });
 }
 
 bool LoadingBar::initWithImage(const std::string& image, float percent) {
@@ -59,7 +54,8 @@ void LoadingBar::draw(Renderer& renderer, const AffineTransform& transform) {
     QuadCommand quad;
     quad.texture = texture_.get();
     const Color4B color{displayedColor_.r, displayedColor_.g, displayedColor_.b, displayedOpacity_};
-    const Vec2 corners[4] = {{r.getMinX(), 0.f}, {r.getMaxX(), 0.f}, {r.getMinX(), r.getMaxY()}, {r.getMaxX(), r.getMaxY()}};
+    const Vec2 corners[4] = {
+        {r.getMinX(), 0.f}, {r.getMaxX(), 0.f}, {r.getMinX(), r.getMaxY()}, {r.getMaxX(), r.getMaxY()}};
     const float us[4] = {u0, u1, u0, u1};
     const float vs[4] = {1.f, 1.f, 0.f, 0.f};
     for (int i = 0; i < 4; ++i) {

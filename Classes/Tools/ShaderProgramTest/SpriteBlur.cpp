@@ -8,13 +8,8 @@
 #include "engine/render/Texture2D.h"
 
 SpriteBlur* SpriteBlur::create(const std::string& path, int mode) {
-    auto* sprite = new (std::nothrow) SpriteBlur();
-    if (sprite && sprite->initWithMode(path, mode)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return eng::createObjectWith<SpriteBlur>(
+        [&](SpriteBlur& object) { return object.initWithMode(path, mode); });
 }
 
 bool SpriteBlur::initWithMode(const std::string& path, int mode) {

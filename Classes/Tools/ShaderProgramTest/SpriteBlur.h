@@ -9,6 +9,8 @@
 
 class SpriteBlur : public eng::Sprite {
 public:
+    // Use create(); public for createObject.
+    SpriteBlur() = default;
     // Null for any other mode, a missing image or a failed screenshot.
     static SpriteBlur* create(const std::string& path, int mode);
     bool initWithMode(const std::string& path, int mode);
@@ -20,9 +22,6 @@ public:
     float getBlurRadius() const { return blurRadius_; }
     float getBlurSampleNum() const { return blurSampleNum_; }
     int getSourceMode() const { return mode_; }
-
-protected:
-    SpriteBlur() = default;
 
 private:
     void initGLProgram();

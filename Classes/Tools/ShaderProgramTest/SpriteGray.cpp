@@ -11,13 +11,7 @@ constexpr const char* kGrayProgram = "shader/gray";
 }  // namespace
 
 SpriteGray* SpriteGray::create(const std::string& path) {
-    auto* sprite = new (std::nothrow) SpriteGray();
-    if (sprite && sprite->initWithFile(path)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return eng::createObjectWith<SpriteGray>([&](SpriteGray& object) { return object.initWithFile(path); });
 }
 
 void SpriteGray::setGray() {

@@ -7,6 +7,8 @@
 
 class SpriteGray : public eng::Sprite {
 public:
+    // Use create(); public for createObject.
+    SpriteGray() = default;
     // Null when the image is missing.
     static SpriteGray* create(const std::string& path);
 
@@ -15,7 +17,4 @@ public:
     // Back to the engine's standard textured-sprite program.
     void releaseGray();
     bool isGray() const;
-
-protected:
-    SpriteGray() = default;
 };

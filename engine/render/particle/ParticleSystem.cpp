@@ -16,7 +16,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float minus1To1() { return random01() * 2.f - 1.f; }
+float minus1To1() {
+    return random01() * 2.f - 1.f;
+}
 
 float number(const ValueMap& dict, const char* key, float fallback = 0.f) {
     const Value& v = valueForKey(dict, key);
@@ -24,11 +26,15 @@ float number(const ValueMap& dict, const char* key, float fallback = 0.f) {
 }
 
 Color4F color(const ValueMap& dict, const std::string& prefix, float fallback) {
-    return {number(dict, (prefix + "Red").c_str(), fallback), number(dict, (prefix + "Green").c_str(), fallback),
-            number(dict, (prefix + "Blue").c_str(), fallback), number(dict, (prefix + "Alpha").c_str(), fallback)};
+    return {number(dict, (prefix + "Red").c_str(), fallback),
+            number(dict, (prefix + "Green").c_str(), fallback),
+            number(dict, (prefix + "Blue").c_str(), fallback),
+            number(dict, (prefix + "Alpha").c_str(), fallback)};
 }
 
-float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
 
 // A file (or a caller) asking for millions of particles would exhaust memory long before
 // anything shows; keep what one draw can hold.
@@ -50,23 +56,14 @@ ParticleSystem::ParticleSystem() = default;
 ParticleSystem::~ParticleSystem() = default;
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-    auto* system = new (std::nothrow) ParticleSystem();
-    if (system && system->initWithFile(plistFile)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createObjectWith<ParticleSystem>(
+        [&](ParticleSystem& object) { return object.initWithFile(plistFile); });
 }
 
-ParticleSystem* ParticleSystem::createWithDictionary(const ValueMap& dictionary, const std::string& textureDir) {
-    auto* system = new (std::nothrow) ParticleSystem();
-    if (system && system->initWithDictionary(dictionary, textureDir)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+ParticleSystem* ParticleSystem::createWithDictionary(const ValueMap& dictionary,
+                                                     const std::string& textureDir) {
+    return createObjectWith<ParticleSystem>(
+        [&](ParticleSystem& object) { return object.initWithDictionary(dictionary, textureDir); });
 }
 
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
@@ -111,12 +108,20 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
     startColorVar_ = color(dict, "startColorVariance", 0.f);
     endColor_ = color(dict, "finishColor", 1.f);
     endColorVar_ = color(dict, "finishColorVariance", 0.f);
-    blend_ = {static_cast<uint32_t>(number(dict, "blendFuncSource", float(BlendFunc::ALPHA_NON_PREMULTIPLIED.src))),
-              static_cast<uint32_t>(number(dict, "blendFuncDestination", float(BlendFunc::ALPHA_NON_PREMULTIPLIED.dst)))};
+    blend_ = {
+        static_cast<uint32_t>(number(dict, "blendFuncSource", float(BlendFunc::ALPHA_NON_PREMULTIPLIED.src))),
+        static_cast<uint32_t>(
+            number(dict, "blendFuncDestination", float(BlendFunc::ALPHA_NON_PREMULTIPLIED.dst)))};
     switch (valueForKey(dict, "positionType").asInt()) {
-        case 1: positionType_ = PositionType::RELATIVE; break;
-        case 2: positionType_ = PositionType::GROUPED; break;
-        default: positionType_ = PositionType::FREE; break;
+        case 1:
+            positionType_ = PositionType::RELATIVE;
+            break;
+        case 2:
+            positionType_ = PositionType::GROUPED;
+            break;
+        default:
+            positionType_ = PositionType::FREE;
+            break;
     }
     emissionRate_ = life_ > 0.f ? totalParticles_ / life_ : 0.f;
 
@@ -140,11 +145,14 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
     return true;
 }
 
-void ParticleSystem::setTexture(Texture2D* texture) { texture_ = texture; }
+void ParticleSystem::setTexture(Texture2D* texture) {
+    texture_ = texture;
+}
 
 void ParticleSystem::setTotalParticles(int total) {
     totalParticles_ = particleCap(total);
-    if (particles_.size() > static_cast<size_t>(totalParticles_)) particles_.resize(static_cast<size_t>(totalParticles_));
+    if (particles_.size() > static_cast<size_t>(totalParticles_))
+        particles_.resize(static_cast<size_t>(totalParticles_));
 }
 
 void ParticleSystem::stopSystem() {
@@ -162,9 +170,12 @@ void ParticleSystem::resetSystem() {
 
 Vec2 ParticleSystem::emitterPosition() const {
     switch (positionType_) {
-        case PositionType::FREE: return convertToWorldSpace(Vec2::ZERO);
-        case PositionType::RELATIVE: return position_;
-        case PositionType::GROUPED: return Vec2::ZERO;
+        case PositionType::FREE:
+            return convertToWorldSpace(Vec2::ZERO);
+        case PositionType::RELATIVE:
+            return position_;
+        case PositionType::GROUPED:
+            return Vec2::ZERO;
     }
     return Vec2::ZERO;
 }
@@ -264,9 +275,9 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) 
     // Particles left behind by a moving emitter are drawn where they were emitted; the
     // emitter's current scale and rotation still apply to them.
     const AffineTransform linear{transform.a, transform.b, transform.c, transform.d, 0.f, 0.f};
-    const AffineTransform parentToWorld =
-        positionType_ == PositionType::RELATIVE ? transform * getNodeToParentTransform().inverse()
-                                                : AffineTransform::IDENTITY;
+    const AffineTransform parentToWorld = positionType_ == PositionType::RELATIVE
+                                              ? transform * getNodeToParentTransform().inverse()
+                                              : AffineTransform::IDENTITY;
     const bool premultiply = blend_.src == 1;  // GL_ONE: colours must carry their alpha
     const float opacity = getDisplayedOpacity() / 255.f;
 
@@ -283,14 +294,19 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) 
                         static_cast<uint8_t>(clamp01(p.color.b) * k * 255.f + 0.5f),
                         static_cast<uint8_t>(alpha * 255.f + 0.5f)};
         for (int i = 0; i < 4; ++i) {
-            const Vec2 local = p.pos + Vec2(corners[i].x * cr - corners[i].y * sr, corners[i].x * sr + corners[i].y * cr);
+            const Vec2 local =
+                p.pos + Vec2(corners[i].x * cr - corners[i].y * sr, corners[i].x * sr + corners[i].y * cr);
             Vec2 world;
             switch (positionType_) {
-                case PositionType::FREE: world = p.startPos + linear.apply(local); break;
+                case PositionType::FREE:
+                    world = p.startPos + linear.apply(local);
+                    break;
                 case PositionType::RELATIVE:
                     world = parentToWorld.apply(p.startPos) + linear.apply(local);
                     break;
-                case PositionType::GROUPED: world = transform.apply(local); break;
+                case PositionType::GROUPED:
+                    world = transform.apply(local);
+                    break;
             }
             Vertex& v = command_.vertices[n * 4 + i];
             v.x = world.x;
