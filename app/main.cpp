@@ -27,6 +27,7 @@
 #include "engine/render/ttf/TtfFontRasterizer.h"
 #include "engine/ui/SceneNodeTypes.h"
 #include "game/GameScene.h"
+#include "game/MapManager.h"
 #include "game/replay/Replay.h"
 #include "host/DesktopHost.h"
 
@@ -42,11 +43,14 @@ void setUpFiles(const CommandLine& options) {
 }
 
 // The scene the game opens with: the level asked for, or the highest level unlocked so far.
-eng::Scene* firstScene(int level) {
+// `built` tells whether the level scene could be made.
+eng::Scene* firstScene(int level, bool& built) {
     Global* hub = Global::getInstance();
     if (level > 0) hub->setPassIndex(level);
     if (hub->getPassIndex() < 1) hub->setPassIndex(1);
-    return GameScene::scene();
+    eng::Scene* scene = GameScene::scene();
+    built = scene != nullptr;
+    return scene;
 }
 
 }  // namespace
@@ -74,8 +78,18 @@ int main(int argc, char** argv) {
     if (!options.replayPath.empty()) {
         // Paths on the command line are relative to the working directory, not to the assets.
         replay = Replay::load(std::filesystem::absolute(options.replayPath).string());
-        if (!replay) return 1;
+        if (!replay) {
+            std::fprintf(stderr, "jumpgame: cannot play the replay %s (the log line above says why)\n",
+                         options.replayPath.c_str());
+            return 1;
+        }
         if (options.level == 0) options.level = replay->level();
+    }
+    if (options.level > 0 &&
+        !eng::FileUtils::getInstance()->isFileExist(MapManager::levelFileName(options.level))) {
+        std::fprintf(stderr, "jumpgame: level %d does not exist (no %s among the assets)\n", options.level,
+                     MapManager::levelFileName(options.level).c_str());
+        return 1;
     }
 
     if (options.headless)
@@ -92,11 +106,13 @@ int main(int argc, char** argv) {
     MyJniClass::setHostBridge(&host);
 
     const int level = options.level;
-    GameApplication::setFirstSceneFactory([level] { return firstScene(level); });
+    bool levelBuilt = false;
+    GameApplication::setFirstSceneFactory([level, &levelBuilt] { return firstScene(level, levelBuilt); });
     GameApplication app;
 
     int rc = 0;
     if (options.headless) {
+        // A replay runs one frame past its last one; lastFrame() is capped, so this cannot wrap.
         unsigned frames = options.frames;
         if (replay && frames == 0) frames = replay->lastFrame() + 1;
         if (frames == 0) frames = 1;
@@ -108,11 +124,34 @@ int main(int argc, char** argv) {
         windowOptions.fullscreen = options.fullscreen;
         windowOptions.frameLimit = options.frames;
         windowOptions.screenshotPath = options.screenshot;
+        if (replay) {
+            // The same frames as headless: 1/60 s each whatever the display does, ending where
+            // the replay ends.
+            windowOptions.fixedFrameTime = 1.f / 60.f;
+            if (windowOptions.frameLimit == 0) windowOptions.frameLimit = replay->lastFrame() + 1;
+        }
         eng::SdlPlatform platform(windowOptions);
         if (replay) platform.setBeforeFrame([&replay](unsigned frame) { replay->queueFrame(frame); });
         rc = platform.run(app);
     }
-    if (replay) std::fputs(Replay::describePlayers().c_str(), stdout);
+    if (replay) {
+        if (!levelBuilt) {
+            std::fprintf(stderr, "jumpgame: the replay's level %d could not be built (the log says why)\n",
+                         Global::getInstance()->getPassIndex());
+            rc = 1;
+        } else {
+            std::fputs(Replay::describePlayers().c_str(), stdout);
+            std::printf("%s\n", Replay::resultLine().c_str());
+            if (replay->expectation()) {
+                const std::string mismatch = Replay::checkExpectation(*replay->expectation());
+                if (!mismatch.empty()) {
+                    std::fprintf(stderr, "jumpgame: replay %s: %s\n", options.replayPath.c_str(),
+                                 mismatch.c_str());
+                    rc = 1;
+                }
+            }
+        }
+    }
 
     MyJniClass::setHostBridge(nullptr);
     // Decodes still running would hand their textures to a director that is gone.

@@ -31,6 +31,7 @@ class GameBgLayer;
 class GameLayer;
 class GameScene;
 class GameUILayer;
+class LevelOutcomeListener;
 class MyAsync;
 class MyJniClass;
 class MySqilteObjec;
@@ -83,12 +84,13 @@ public:
                                       float delay);
     // Gives the node its own scheduler (driven by the director's) and action manager (driven
     // by that scheduler), so a time scale on the scheduler slows only this node.
-    static void setActionBind(eng::Node* node, eng::Scheduler*& outScheduler, eng::ActionManager*& outActionManager);
+    static void setActionBind(eng::Node* node, eng::Scheduler*& outScheduler,
+                              eng::ActionManager*& outActionManager);
     // Additive blending, which hides a black background.
     static void spriteCleanUpBlackBottom(eng::Sprite* sprite);
     // Coefficients of y = a·x² + b·x + c through three points.
-    static void parabolaCalculateParameter(const eng::Vec2& p1, const eng::Vec2& p2, const eng::Vec2& p3, float& a,
-                                           float& b, float& c);
+    static void parabolaCalculateParameter(const eng::Vec2& p1, const eng::Vec2& p2, const eng::Vec2& p3,
+                                           float& a, float& b, float& c);
     static float parabolaCalculateY(float a, float b, float c, float x) { return a * x * x + b * x + c; }
     static std::string G2U(const std::string&) { return std::string(); }
     static void dealSoundEffect() {}
@@ -116,6 +118,9 @@ public:
     bool isRestartBlink = false;
     GameScene* gameScene = nullptr;  // not owned, nor any of the four below
     GameUILayer* gameUILayer = nullptr;
+    // Told when the running level is won or lost (game/LevelOutcome.h); the control layer sets
+    // it to itself next to gameUILayer and clears it when it goes. Null: nobody is told.
+    LevelOutcomeListener* levelOutcomeListener = nullptr;
     GameBgLayer* gameBgLayer = nullptr;
     GameLayer* gameLayer = nullptr;
     SelectPass* selectPass = nullptr;

@@ -2,8 +2,13 @@
 
 #include "core/Global.h"
 #include "engine/base/Log.h"
+#include "game/AwardManager.h"
+#include "game/DoorManager.h"
 #include "game/GamePhysics.h"
 #include "game/MapManager.h"
+#include "game/MoveableObstacleManager.h"
+#include "game/MoveableSwitchManager.h"
+#include "game/ObstacleManager.h"
 #include "game/PlayerManager.h"
 
 GameLayer* GameLayer::create() {
@@ -37,15 +42,25 @@ bool GameLayer::init() {
     mapManager_ = MapManager::create(0);
     if (!mapManager_) return false;
     addChild(mapManager_, kZMapManager);
-    // Pushable blocks (MoveableObstacleManager, kZMoveableObstacleManager) are built here,
-    // before the switches that link to them.
-    // Switches (MoveableSwitchManager, kZMoveableSwitchManager).
-    // Stars and keys (AwardManager, kZAwardManager).
-    // Doors (DoorManager, kZDoorManager).
+    // Blocks before the switches that link to them.
+    blockManager_ = MoveableObstacleManager::create();
+    if (!blockManager_) return false;
+    addChild(blockManager_, kZMoveableObstacleManager);
+    switchManager_ = MoveableSwitchManager::create();
+    if (!switchManager_) return false;
+    addChild(switchManager_, kZMoveableSwitchManager);
+    awardManager_ = AwardManager::create();
+    if (!awardManager_) return false;
+    addChild(awardManager_, kZAwardManager);
+    doorManager_ = DoorManager::create();
+    if (!doorManager_) return false;
+    addChild(doorManager_, kZDoorManager);
     playerManager_ = PlayerManager::create(1, eng::Vec2::ZERO);
     if (!playerManager_) return false;
     addChild(playerManager_, kZPlayerManager);
-    // Hazards, movers and portals (ObstacleManager, kZObstacleManager).
+    obstacleManager_ = ObstacleManager::create();
+    if (!obstacleManager_) return false;
+    addChild(obstacleManager_, kZObstacleManager);
     // The online-reward countdown layer is added last, above everything of the level.
     return true;
 }
@@ -60,11 +75,11 @@ void GameLayer::updateGameLayer(float dt) {
 void GameLayer::updateManagers(float dt) {
     playerManager_->playerManagerUpdate();
     mapManager_->MapUpdate(dt);
-    // switches: MoveableSwitchManagerUpdate
-    // hazards, movers and portals: obstacleUpdate
-    // stars and keys: awardManagerUpdate
-    // doors: doorManagerUpdate
-    // pushable blocks: MoveableObstacleMngUpdate
+    switchManager_->MoveableSwitchManagerUpdate();
+    obstacleManager_->obstacleUpdate();
+    awardManager_->awardManagerUpdate();
+    doorManager_->doorManagerUpdate();
+    blockManager_->MoveableObstacleMngUpdate();
 }
 
 // A long frame (the app back from the background) is one step of that length.
@@ -85,16 +100,16 @@ void GameLayer::resumeGameLayer() {
 // Contacts only record what happened; bodies are never created or destroyed in here.
 void GameLayer::BeginContact(b2Contact* contact) {
     playerManager_->checkImpactForPlayerBegain(contact);
-    // hazards, movers and portals: checkPhysicsImpactBegain(contact)
-    // switches: physicsContactBegain(contact)
+    obstacleManager_->checkPhysicsImpactBegain(contact);
+    switchManager_->physicsContactBegain(contact);
 }
 
 void GameLayer::EndContact(b2Contact* contact) {
     playerManager_->checkImpactForPlayerExit(contact);
-    // switches: physicsContactEnded(contact)
+    switchManager_->physicsContactEnded(contact);
 }
 
 void GameLayer::PreSolve(b2Contact* contact, const b2Manifold*) {
     playerManager_->checkImpactForPlayerStay(contact, nullptr);
-    // switches: physicsContactStay(contact)
+    switchManager_->physicsContactStay(contact);
 }

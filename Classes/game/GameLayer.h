@@ -5,8 +5,9 @@
 // Managers, in building order, with their z-order in this layer:
 //   map manager 3, pushable blocks 8, switches 6, stars and keys 4, doors 5, players 7,
 //   hazards/movers/portals 8
-// The managers not built yet have their place marked in GameLayer.cpp (building, frame and
-// contact dispatch); each slots in there.
+// Frame order: players, map, switches, hazards, stars and keys, doors, blocks, world step.
+// Contacts: begin to players, hazards (portals), switches; end and pre-solve to players and
+// switches.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -20,7 +21,12 @@ class Event;
 class Touch;
 }  // namespace eng
 
+class AwardManager;
+class DoorManager;
 class MapManager;
+class MoveableObstacleManager;
+class MoveableSwitchManager;
+class ObstacleManager;
 class PlayerManager;
 
 // Z-orders of the managers inside the play layer.
@@ -44,6 +50,11 @@ public:
     b2World* getB2PhysicWorld() const { return world_.get(); }
     PlayerManager* getPlayerManager() const { return playerManager_; }
     MapManager* getMapManager() const { return mapManager_; }
+    MoveableObstacleManager* getMoveabaleObstacleMng() const { return blockManager_; }
+    MoveableSwitchManager* getMoveableSwitchManager() const { return switchManager_; }
+    AwardManager* getAwardManager() const { return awardManager_; }
+    DoorManager* getDoorManager() const { return doorManager_; }
+    ObstacleManager* getObstacleManager() const { return obstacleManager_; }
 
     // Once per frame from the scene: the managers' updates, then one world step of dt.
     void updateGameLayer(float dt);
@@ -69,5 +80,10 @@ public:
 private:
     std::unique_ptr<b2World> world_;
     MapManager* mapManager_ = nullptr;
+    MoveableObstacleManager* blockManager_ = nullptr;
+    MoveableSwitchManager* switchManager_ = nullptr;
+    AwardManager* awardManager_ = nullptr;
+    DoorManager* doorManager_ = nullptr;
     PlayerManager* playerManager_ = nullptr;
+    ObstacleManager* obstacleManager_ = nullptr;
 };

@@ -100,6 +100,13 @@ void GameScene::onTouchesEnded(const std::vector<eng::Touch*>& touches, eng::Eve
     }
 }
 
+void GameScene::recordLevelOutcome(LevelResult result, int stars, bool chanceLeft) {
+    if (outcome_.result != LevelResult::Playing) return;
+    outcome_.result = result;
+    outcome_.stars = stars;
+    outcome_.chanceLeft = chanceLeft;
+}
+
 void GameScene::pauseGameScene() {
     Global::pauseOrResumeNode(this, true);
     pause();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "game/LevelOutcome.h"
 
 namespace eng {
 class Event;
@@ -48,8 +49,14 @@ public:
     GameLayer* getGameLayer() const { return gameLayer_; }
     LevelKeyboardControl* getKeyboardControl() const { return keyboard_; }
 
+    // The decision of this attempt, as the door manager reported it (Playing until then). The
+    // first decision stands.
+    const LevelOutcome& getLevelOutcome() const { return outcome_; }
+    void recordLevelOutcome(LevelResult result, int stars, bool chanceLeft);
+
 private:
     GameBgLayer* bgLayer_ = nullptr;
     GameLayer* gameLayer_ = nullptr;
     LevelKeyboardControl* keyboard_ = nullptr;
+    LevelOutcome outcome_;
 };

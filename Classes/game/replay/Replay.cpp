@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "core/Global.h"
@@ -14,6 +15,7 @@
 #include "engine/io/FileUtils.h"
 #include "game/GameLayer.h"
 #include "game/GamePlayer.h"
+#include "game/GameScene.h"
 #include "game/PlayerManager.h"
 
 namespace {
@@ -64,11 +66,17 @@ bool keyForName(const std::string& name, eng::KeyCode& key) {
 
 std::optional<Replay> Replay::load(const std::string& path) {
     auto* files = eng::FileUtils::getInstance();
-    if (!files->isFileExist(path)) {
+    const std::string full = files->isFileExist(path) ? files->fullPathForFilename(path) : std::string();
+    if (full.empty()) {
         eng::log("Replay: cannot find %s", path.c_str());
         return std::nullopt;
     }
-    return parse(files->getStringFromFile(path), path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(full, error)) {
+        eng::log("Replay: %s is not a replay file (a directory or a device)", path.c_str());
+        return std::nullopt;
+    }
+    return parse(files->getStringFromFile(full), path);
 }
 
 std::optional<Replay> Replay::parse(const std::string& text, const std::string& sourceName) {
@@ -98,13 +106,31 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
             continue;
         }
         if (w[0] == "end") {
-            if (w.size() != 2 || !parseUnsigned(w[1], endFrame) || endFrame < 1)
-                return fail("expected \"end FRAME\" with FRAME from 1");
+            if (w.size() != 2 || !parseUnsigned(w[1], endFrame) || endFrame < 1 || endFrame > kMaxFrame)
+                return fail("expected \"end FRAME\" with FRAME from 1 to 216000");
+            continue;
+        }
+        if (w[0] == "expect") {
+            if (replay.expect_) return fail("a replay has one \"expect\" line");
+            ReplayExpectation expect;
+            if (w.size() == 4 && w[1] == "won" && w[2] == "stars" && parseInt(w[3], expect.stars) &&
+                expect.stars >= 0 && expect.stars <= 3) {
+                expect.result = ReplayExpectation::Result::Won;
+            } else if (w.size() == 2 && w[1] == "failed") {
+                expect.result = ReplayExpectation::Result::Failed;
+            } else if (w.size() == 2 && w[1] == "playing") {
+                expect.result = ReplayExpectation::Result::Playing;
+            } else {
+                return fail(
+                    "expected \"expect won stars N\" (N 0 to 3), \"expect failed\" or \"expect playing\"");
+            }
+            replay.expect_ = expect;
             continue;
         }
 
         ReplayEvent e;
-        if (!parseUnsigned(w[0], e.frame) || e.frame < 1) return fail("expected a frame number from 1");
+        if (!parseUnsigned(w[0], e.frame) || e.frame < 1 || e.frame > kMaxFrame)
+            return fail("expected a frame number from 1 to 216000");
         if (e.frame < previousFrame) return fail("frame numbers must not go down");
         if (w.size() < 2) return fail("expected \"key\" or \"touch\" after the frame number");
         if (w[1] == "key") {
@@ -181,4 +207,38 @@ std::string Replay::describePlayers() {
         out += line;
     }
     return out;
+}
+
+std::string Replay::resultLine() {
+    GameScene* scene = Global::hasInstance() ? Global::getInstance()->gameScene : nullptr;
+    if (!scene) return "result playing";
+    const LevelOutcome& outcome = scene->getLevelOutcome();
+    switch (outcome.result) {
+        case LevelResult::Won:
+            return "result won stars " + std::to_string(outcome.stars);
+        case LevelResult::Failed:
+            return "result failed";
+        case LevelResult::Playing:
+            break;
+    }
+    return "result playing";
+}
+
+std::string Replay::describe(const ReplayExpectation& expect) {
+    switch (expect.result) {
+        case ReplayExpectation::Result::Won:
+            return "won stars " + std::to_string(expect.stars);
+        case ReplayExpectation::Result::Failed:
+            return "failed";
+        case ReplayExpectation::Result::Playing:
+            break;
+    }
+    return "playing";
+}
+
+std::string Replay::checkExpectation(const ReplayExpectation& expect) {
+    const std::string want = describe(expect);
+    const std::string got = resultLine().substr(std::string("result ").size());
+    if (want == got) return {};
+    return "expected " + want + ", got " + got;
 }

@@ -20,10 +20,23 @@ struct ReplayEvent {
     eng::Vec2 position;                     // touch events, design pixels
 };
 
+// What a replay says its run must reach ("expect won stars N", "expect failed",
+// "expect playing").
+struct ReplayExpectation {
+    enum class Result { Won, Failed, Playing };
+    Result result = Result::Won;
+    int stars = 0;  // for Won
+};
+
 class Replay {
 public:
+    // Frame numbers (events and "end") go up to this: an hour at 60 frames a second. A run
+    // longer than that is a broken file, not a level.
+    static constexpr unsigned kMaxFrame = 216000;
+
     // Reads a replay file (through the file search paths; absolute paths as they are). Null and
-    // one log line naming the file and line when it is missing or malformed.
+    // one log line naming the file and line when it is missing, not a regular file, or
+    // malformed.
     static std::optional<Replay> load(const std::string& path);
     // The same for text in memory; sourceName names it in the log line.
     static std::optional<Replay> parse(const std::string& text, const std::string& sourceName);
@@ -36,6 +49,16 @@ public:
     // The level named by its "level" line, or 0.
     int level() const { return level_; }
     const std::vector<ReplayEvent>& events() const { return events_; }
+    // The replay's "expect" line, if it has one.
+    const std::optional<ReplayExpectation>& expectation() const { return expect_; }
+
+    // The outcome of the running level as one line without its newline: "result won stars N",
+    // "result failed" or "result playing" (also when no level is running).
+    static std::string resultLine();
+    // Empty when the running level's outcome is what `expect` says; otherwise why not, e.g.
+    // "expected won stars 3, got won stars 2".
+    static std::string checkExpectation(const ReplayExpectation& expect);
+    static std::string describe(const ReplayExpectation& expect);
 
     // The text printed after a replay: each player of the running level with its status and
     // position in pixels, e.g.
@@ -47,4 +70,5 @@ private:
     std::vector<ReplayEvent> events_;  // by frame, file order within a frame
     unsigned lastFrame_ = 0;
     int level_ = 0;
+    std::optional<ReplayExpectation> expect_;
 };

@@ -361,6 +361,7 @@ int SdlPlatform::run(Application& app) {
         // The first frame and stalls (dragging the window, a debugger) would hand physics a huge
         // step; a tiny one would waste a frame.
         dt = frame == 0 ? director->getAnimationInterval() : std::clamp(dt, 1.f / 1000.f, 0.1f);
+        if (options_.fixedFrameTime > 0.f) dt = options_.fixedFrameTime;
         if (director->getWinSize() != design) {
             design = director->getWinSize();
             s.renderer->setDesignSize(design);
@@ -386,8 +387,11 @@ int SdlPlatform::run(Application& app) {
         if (options_.frameLimit && frame >= options_.frameLimit) break;
         if (!s.vsyncActive) {
             double spent = double(SDL_GetPerformanceCounter() - now) / double(frequency);
-            double wait = director->getAnimationInterval() - spent;
-            if (wait > 0.001 && options_.frameLimit == 0) SDL_Delay(Uint32(wait * 1000.0));
+            const double interval =
+                options_.fixedFrameTime > 0.f ? options_.fixedFrameTime : director->getAnimationInterval();
+            double wait = interval - spent;
+            if (wait > 0.001 && (options_.frameLimit == 0 || options_.fixedFrameTime > 0.f))
+                SDL_Delay(Uint32(wait * 1000.0));
         }
     }
     director->setRenderer(nullptr);

@@ -25,6 +25,9 @@ struct SdlPlatformOptions {
     // Saves the last frame (frame frameLimit, or frame 1 without a limit) as PNG, then ends.
     std::string screenshotPath;
     bool hidden = false;
+    // Above 0: every frame steps exactly this long (a replay gives the same run as headless),
+    // and frames are paced to it in real time even with a frame limit.
+    float fixedFrameTime = 0.f;
 };
 
 class SdlPlatform final : public Platform {

@@ -1,0 +1,79 @@
+#include "game/LevelObjects.h"
+
+#include <cmath>
+
+#include "core/Global.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/io/TMXTiledMap.h"
+#include "game/GameLayer.h"
+#include "game/MapManager.h"
+#include "game/PlayerManager.h"
+
+namespace levelobjects {
+
+const std::vector<eng::ValueMap>& obstacleObjects() {
+    static const std::vector<eng::ValueMap> kNone;
+    GameLayer* layer = gameLayer();
+    MapManager* map = layer ? layer->getMapManager() : nullptr;
+    eng::TMXTiledMap* tiled = map ? map->getTiledMapInfo() : nullptr;
+    const eng::TMXObjectGroup* group = tiled ? tiled->getObjectGroup("obstacle") : nullptr;
+    return group ? group->getObjects() : kNone;
+}
+
+std::string levelFile() {
+    return MapManager::levelFileName(Global::getInstance()->getPassIndex());
+}
+
+eng::Vec2 objectPosition(const eng::ValueMap& object) {
+    return {float(eng::valueForKey(object, "x").asInt()), float(eng::valueForKey(object, "y").asInt())};
+}
+
+std::string stringProperty(const eng::ValueMap& object, const char* key) {
+    return eng::valueForKey(object, key).asString();
+}
+
+bool insideWorld(const eng::Vec2& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && p.x >= kWorldMinX && p.x <= kWorldMaxX &&
+           p.y >= kWorldMinY && p.y <= kWorldMaxY;
+}
+
+bool sensibleSize(float width, float height) {
+    return std::isfinite(width) && std::isfinite(height) && width >= 1.f && height >= 1.f &&
+           width <= kMaxObjectSize && height <= kMaxObjectSize;
+}
+
+namespace {
+void logObject(const char* who, size_t index, const eng::ValueMap& object, const std::string& why,
+               const char* tail) {
+    const eng::Vec2 p = objectPosition(object);
+    eng::log("%s: %s: obstacle object %zu \"%s\" at (%d, %d): %s%s", who, levelFile().c_str(), index,
+             stringProperty(object, "name").c_str(), int(p.x), int(p.y), why.c_str(), tail);
+}
+}  // namespace
+
+void skipObject(const char* who, size_t index, const eng::ValueMap& object, const std::string& why) {
+    logObject(who, index, object, why, "; skipped");
+}
+
+void noteObject(const char* who, size_t index, const eng::ValueMap& object, const std::string& why) {
+    logObject(who, index, object, why, "");
+}
+
+GameLayer* gameLayer() {
+    return Global::hasInstance() ? Global::getInstance()->gameLayer : nullptr;
+}
+
+std::vector<GamePlayer*> players() {
+    GameLayer* layer = gameLayer();
+    PlayerManager* manager = layer ? layer->getPlayerManager() : nullptr;
+    if (!manager) return {};
+    return manager->getPlayerVector();
+}
+
+void playEffect(const char* file) {
+    if (Global::getInstance()->getIsSoubdEffectOpen())
+        eng::AudioEngine::getInstance()->playEffect(file, 1.f, 0.f, 1.f);
+}
+
+}  // namespace levelobjects
