@@ -157,6 +157,57 @@ def move_obstacle(out):
     gfx.save(cv.result(), out, p)
 
 
+def moveable_block(out):
+    """A stone slab with a riveted iron rim: the game cuts it into nine slices (a 14-pixel rim)
+    and stretches it to each block's size, so the rim keeps its width and the middle tiles."""
+    p = "obstacle/moveableBlock.png"
+    cv, w, h = canvas(p)
+    m = cv.mask_rrect((0.5, 0.5, w - 0.5, h - 0.5), 6)
+    cv.paint(m, ("v", "#8e969f", "#5f666f"), "#262a30", 2.0)
+    face = cv.mask_rrect((11, 11, w - 11, h - 11), 3)
+    cv.paint(face, ("v", "#c9b48c", "#a48a5e"), "#5b4526", 1.4)
+    # faint stone grain that still reads when the middle is stretched
+    for y in (24, 40, 56):
+        cv.fill(cv.intersect(face, cv.mask_line([(16, y), (w - 16, y + 2)], 1.0)), (120, 96, 60, 90))
+    cv.fill(cv.intersect(m, cv.mask_rect((0, 0, w, 6))), (255, 255, 255, 60))
+    for x, y in ((6, 6), (w - 6, 6), (6, h - 6), (w - 6, h - 6)):
+        cv.paint(cv.mask_circle(x, y, 2.6), ("v", "#e7ebef", "#8b929b"), "#262a30", 0.8)
+    gfx.save(cv.result(), out, p)
+
+
+def switch_plate(out):
+    """The plate a player pushes: 40 x 20, the switch's box; turned for vertical switches."""
+    p = "obstacle/switchPlate.png"
+    cv, w, h = canvas(p)
+    m = cv.mask_rrect((0.8, 0.8, w - 0.8, h - 0.8), 5)
+    cv.paint(m, ("v", "#ffd25a", "#e08a12"), "#6b3a05", 1.6, shadow=(0, 1.0, 1.0, 80))
+    cv.gloss(m, 80)
+    for x in (8, w / 2, w - 8):  # grip ridges
+        cv.fill(cv.mask_line([(x, 6), (x, h - 6)], 1.4), (107, 58, 5, 200))
+    gfx.save(cv.result(), out, p)
+
+
+def switch_rail(out):
+    """The groove the plate slides in, from its rest to past the trigger."""
+    p = "obstacle/switchRail.png"
+    cv, w, h = canvas(p)
+    m = cv.mask_rrect((0.5, 0.5, w - 0.5, h - 0.5), h / 2 - 0.5)
+    cv.paint(m, ("v", "#3b3f46", "#6b717a"), "#1f2227", 1.2)
+    cv.fill(cv.mask_rrect((4, h / 2 - 1.2, w - 4, h / 2 + 1.2), 1.2), (20, 22, 26, 230))
+    gfx.save(cv.result(), out, p)
+
+
+def switch_lamp(out):
+    """A round lamp at the trigger point; drawn bright, the game dims it while unpressed."""
+    p = "obstacle/switchLamp.png"
+    cv, w, h = canvas(p)
+    c = w / 2
+    cv.fill(cv.grow(cv.mask_circle(c, c, c - 4), 3), (140, 255, 120, 90))
+    cv.paint(cv.mask_circle(c, c, c - 3), ("r", "#f4ffe8", "#43c23a", c - 2, c - 2, c - 3), "#1d5a16", 1.4)
+    cv.fill(cv.mask_circle(c - 2.5, c - 2.5, 2.2), (255, 255, 255, 230))
+    gfx.save(cv.result(), out, p)
+
+
 def portal(out):
     p = "obstacle/portal.png"
     cv, w, h = canvas(p)
@@ -268,6 +319,10 @@ def main():
     door_bottom(out)
     sting(out)
     move_obstacle(out)
+    moveable_block(out)
+    switch_plate(out)
+    switch_rail(out)
+    switch_lamp(out)
     portal(out)
     reverser(out)
     drop_smoke(out)

@@ -267,37 +267,41 @@ def tutorial():
         gen_arrow(cv, 420, 150)
         paste(cv, obj("obstacle/door.png"), 530, 130, 0.9)
 
-    def switches(cv, w, h):
-        plate = Canvas(90, 40, 4)
-        plate.paint(plate.mask_rrect((4, 10, 86, 34), 8), ("v", "#ff9d5c", "#e2462a"), wd.INK, 2.5)
-        plate.paint(plate.mask_rect((2, 30, 88, 38)), "#5a5a6a", wd.INK, 1.5)
-        paste(cv, hero, 140, 150, 0.9)
-        paste(cv, plate.result(), 230, 170)
-        gen_arrow(cv, 330, 150)
-        block = Canvas(80, 120, 4)
-        block.paint(block.mask_rrect((4, 4, 76, 116), 8), ("v", "#c9ced6", "#8a929e"), wd.INK, 2.5)
-        for y in (30, 60, 90):
-            block.fill(block.mask_rect((10, y, 70, y + 3)), (60, 60, 70, 120))
-        paste(cv, block.result(), 430, 140)
-        cv.fill(cv.mask_line([(500, 200), (500, 100)], 5), (255, 255, 255, 170))
-        cv.fill(cv.mask_poly([(488, 108), (500, 88), (512, 108)]), (255, 255, 255, 170))
-        paste(cv, obj("obstacle/sting.png"), 560, 200, 1.2)
+    def platform(cv, x, y, width):
+        slab = cv.mask_rrect((x, y, x + width, y + 18), 6)
+        cv.paint(slab, ("v", "#a4d86a", "#5f9a34"), wd.INK, 2)
 
-    def portals(cv, w, h):
-        paste(cv, obj("obstacle/portal.png"), 90, 160, 1.4)
-        cv.fill(cv.mask_arc((120, 90, 300, 270), 210, 330, 4), (255, 255, 255, 170))
-        paste(cv, obj("obstacle/portal.png"), 260, 160, 1.4)
-        paste(cv, hero, 266, 78, 0.6)
-        paste(cv, obj("obstacle/reversedObstacle.png"), 430, 150, 1.6)
-        paste(cv, walk.transpose(Image.FLIP_LEFT_RIGHT), 520, 140, 0.9)
+    def platforms(cv, w, h):
+        # a pit between two banks, three floating platforms and the jumps over them
+        cv.paint(cv.mask_rect((30, 230, 130, 262)), ("v", "#8fce5a", "#6b4a2a"), wd.INK, 2)
+        cv.paint(cv.mask_rect((w - 130, 230, w - 30, 262)), ("v", "#8fce5a", "#6b4a2a"), wd.INK, 2)
+        for k, x in enumerate((180, 300, 420)):
+            platform(cv, x, 200 - (k % 2) * 30, 70)
+        for x0, x1, top in ((80, 215, 110), (215, 335, 90), (335, 455, 110), (455, w - 80, 110)):
+            cv.fill(cv.mask_arc((x0, top, x1, top + 160), 200, 340, 4), (255, 255, 255, 150))
+        paste(cv, hero, 40, 168, 0.5)
+        paste(cv, obj("obstacle/star0.png"), 300, 96)
+        paste(cv, obj("obstacle/door.png"), w - 110, 140, 0.55)
+
+    def two_players(cv, w, h):
+        # two lanes, one hero on each, both walking the same way
+        platform(cv, 60, 130, 520)
+        cv.paint(cv.mask_rect((60, 246, 580, 262)), ("v", "#8fce5a", "#6b4a2a"), wd.INK, 2)
+        paste(cv, walk, 110, 62, 0.55)
+        paste(cv, walk, 110, 178, 0.55)
+        gen_arrow(cv, 260, 100)
+        gen_arrow(cv, 260, 216)
+        paste(cv, obj("obstacle/door.png"), 470, 48, 0.5)
+        paste(cv, obj("obstacle/door.png"), 470, 164, 0.5)
+        paste(cv, arrow, 310, 150, 0.8)
 
     def gen_arrow(cv, x, y):
         wd.arrow_right(cv, x, y, 26, (255, 255, 255, 200), "#1a2a20", 2)
 
     card(0, "移动与跳跃", ["按左右方向键移动，按跳跃键起跳", "吃到星星，走进出口大门即可过关"], walking)
-    card(1, "钥匙与锁门", ["拿到钥匙后碰到同色的锁门即可打开", "门上的数字是还需进入的角色数量"], keys)
-    card(2, "开关与方块", ["推动开关，方块就会移动让出道路", "小心尖刺，碰到就会失败"], switches)
-    card(3, "传送门与反转器", ["走进传送门会从另一个传送门出来", "碰到反转器后左右方向会颠倒"], portals)
+    card(1, "平台与深坑", ["踩着浮空的平台一步步跳过深坑", "掉出画面就会失败"], platforms)
+    card(2, "两个角色", ["所有角色一起听你的指挥", "每个角色都要走进出口大门"], two_players)
+    card(3, "钥匙与锁门", ["拿到钥匙后碰到同色的锁门即可打开", "门上的数字是还需进入的角色数量"], keys)
 
 
 def main():
