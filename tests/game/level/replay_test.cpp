@@ -1,5 +1,6 @@
 // Replay files: reading, rejecting malformed lines, feeding the director's input queue, and
 // the end-of-run report.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -76,6 +77,17 @@ TEST(ReplayParse, MalformedLineGivesNothingAndOneLogLineNamingIt) {
         {"level 0", "level N"},
         {"end -5", "end FRAME"},
         {"end 0", "end FRAME"},
+        // Frame numbers are capped, so "last frame + 1" cannot wrap and no run lasts for days.
+        {"4294967295 key down left", "1 to 216000"},
+        {"216001 key down left", "1 to 216000"},
+        {"end 2000000000", "1 to 216000"},
+        {"end 4294967296", "end FRAME"},
+        {"expect", "expect won stars N"},
+        {"expect won", "expect won stars N"},
+        {"expect won stars 4", "expect won stars N"},
+        {"expect won stars -1", "expect won stars N"},
+        {"expect lost", "expect won stars N"},
+        {"expect failed now", "expect won stars N"},
     };
     for (const auto& [line, reason] : cases) {
         testenv::LogCapture log;
@@ -86,6 +98,26 @@ TEST(ReplayParse, MalformedLineGivesNothingAndOneLogLineNamingIt) {
         EXPECT_NE(log.lines()[0].find("bad.replay:3:"), std::string::npos) << log.lines()[0];
         EXPECT_NE(log.lines()[0].find(reason), std::string::npos) << line << " → " << log.lines()[0];
     }
+}
+
+TEST(ReplayParse, ExpectLinesAndTheHighestFrame) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"expect won stars 3", "won stars 3"},
+        {"expect won stars 0", "won stars 0"},
+        {"expect failed", "failed"},
+        {"expect playing", "playing"},
+    };
+    for (const auto& [line, described] : cases) {
+        auto replay = Replay::parse(std::string(line) + "\n216000 key up left\nend 216000\n", "mem");
+        ASSERT_TRUE(replay) << line;
+        ASSERT_TRUE(replay->expectation()) << line;
+        EXPECT_EQ(Replay::describe(*replay->expectation()), described);
+        EXPECT_EQ(replay->lastFrame(), Replay::kMaxFrame);
+    }
+    EXPECT_FALSE(Replay::parse("1 key down left\n", "mem")->expectation());
+    testenv::LogCapture log;
+    EXPECT_FALSE(Replay::parse("expect failed\nexpect playing\n", "twice.replay"));
+    EXPECT_TRUE(log.contains("one \"expect\" line"));
 }
 
 TEST(ReplayParse, FramesMustNotGoDown) {
@@ -99,6 +131,14 @@ TEST(ReplayLoad, MissingFileIsLogged) {
     testenv::LogCapture log;
     EXPECT_FALSE(Replay::load("/nonexistent/dir/none.replay"));
     EXPECT_TRUE(log.contains("Replay: cannot find /nonexistent/dir/none.replay"));
+}
+
+TEST(ReplayLoad, DirectoryIsNoReplay) {
+    const std::string dir = testenv::freshWritableDir() + "/replays.replay";
+    std::filesystem::create_directories(dir);
+    testenv::LogCapture log;
+    EXPECT_FALSE(Replay::load(dir));
+    EXPECT_TRUE(log.contains("is not a replay file"));
 }
 
 TEST(ReplayLoad, ReadsAFileFromDisk) {
@@ -170,6 +210,22 @@ TEST_F(ReplayLevel, DrivesThePlayersAndReportsThem) {
 
 TEST_F(ReplayLevel, ReportWithoutALevel) {
     EXPECT_EQ(Replay::describePlayers(), "no level is running\n");
+    EXPECT_EQ(Replay::resultLine(), "result playing");
+}
+
+// The result line follows the door manager's decision: a level whose player walks into its
+// door is won with the stars taken on the way; one whose only player falls out is failed.
+TEST_F(ReplayLevel, ResultLineAndExpectation) {
+    ASSERT_NE(startFixture("pit_with_door.tmx"), nullptr);
+    EXPECT_EQ(Replay::resultLine(), "result playing");
+    step(200);
+    EXPECT_EQ(Replay::resultLine(), "result failed");
+    ReplayExpectation won;
+    won.stars = 3;
+    EXPECT_EQ(Replay::checkExpectation(won), "expected won stars 3, got failed");
+    ReplayExpectation failed;
+    failed.result = ReplayExpectation::Result::Failed;
+    EXPECT_EQ(Replay::checkExpectation(failed), "");
 }
 
 TEST_F(ReplayLevel, ReportAfterThePlayerFellOut) {

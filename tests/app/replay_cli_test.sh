@@ -1,0 +1,50 @@
+#!/bin/sh
+# jumpgame --replay from the command line: the result line, expect lines and the runs that must
+# fail with exit status 1 and a message (never an abort, never a run that does not end).
+# Usage: replay_cli_test.sh JUMPGAME SOURCE_DIR
+set -u
+game=$1
+src=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+# run NAME WANTED_STATUS WANTED_TEXT ARGS...: the status must match exactly and the text must
+# appear in standard output or standard error.
+run() {
+  name=$1 want=$2 text=$3
+  shift 3
+  "$game" --headless --data-dir "$tmp/data" "$@" >"$tmp/out" 2>"$tmp/err"
+  got=$?
+  if [ "$got" -ne "$want" ] || ! grep -qF -- "$text" "$tmp/out" "$tmp/err"; then
+    echo "FAIL $name: status $got (wanted $want), looking for: $text"
+    sed 's/^/  out: /' "$tmp/out" | tail -5
+    sed 's/^/  err: /' "$tmp/err" | tail -5
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+run "committed replay meets its expectation" 0 "result won stars 3" --replay "$src/tests/levels/level1.replay"
+
+printf 'level 1\n1 key down right\nexpect won stars 3\nend 30\n' >"$tmp/short.replay"
+run "unmet expectation" 1 "expected won stars 3, got playing" --replay "$tmp/short.replay"
+
+printf 'level 1\nexpect playing\nend 5\n' >"$tmp/playing.replay"
+run "met expectation of an undecided run" 0 "result playing" --replay "$tmp/playing.replay"
+
+printf 'level 75\n1 key down right\nend 5\n' >"$tmp/missing.replay"
+run "replay naming a missing level" 1 "level 75 does not exist" --replay "$tmp/missing.replay"
+
+mkdir "$tmp/dir.replay"
+run "replay path that is a directory" 1 "cannot play the replay" --replay "$tmp/dir.replay"
+
+printf 'level 1\n4294967295 key down right\n' >"$tmp/wrap.replay"
+run "frame number that wraps" 1 "cannot play the replay" --replay "$tmp/wrap.replay"
+
+printf 'level 1\nend 2000000000\n' >"$tmp/forever.replay"
+run "replay that never ends" 1 "cannot play the replay" --replay "$tmp/forever.replay"
+
+echo "$((7 - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
