@@ -192,6 +192,12 @@ bool CharacterLedger::addCoins(Global& hub, int amount) {
     return true;
 }
 
+std::string CharacterLedger::storedStatus(Global& hub, const std::string& name) {
+    Global::SaveBracket save(hub);
+    std::string status = storedStatusOf(*save, name);
+    return isKnownStatus(status) ? status : kLock;
+}
+
 bool CharacterLedger::anyLocked(Global& hub) {
     for (const Character& c : load(hub))
         if (c.status == kLock) return true;

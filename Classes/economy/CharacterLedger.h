@@ -62,6 +62,8 @@ public:
     // A coin reward. False (and nothing changes) when the save database refuses.
     static bool addCoins(Global& hub, int amount);
 
+    // The stored status of the character of that name (kLock when it has no known one).
+    static std::string storedStatus(Global& hub, const std::string& name);
     // True when some character is not owned yet.
     static bool anyLocked(Global& hub);
     // Name and id of the equipped character (repairing first); "player0" and 0 when the table

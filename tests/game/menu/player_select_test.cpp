@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Tools/ShaderProgramTest/SpriteGray.h"
+#include "engine/base/Random.h"
+#include "engine/render/Label.h"
+#include "engine/render/Sprite.h"
+#include "menu/PlayerInfo.h"
+#include "menu/PlayerSelect.h"
+#include "tests/game/menu/PanelTestSupport.h"
+
+namespace {
+
+// Character ids of the three pages, as they read on screen.
+std::vector<int> ids(const PlayerSelect& panel) {
+    std::vector<int> out;
+    for (const PlayerSelect::Record& r : panel.records()) out.push_back(std::stoi(r.id));
+    return out;
+}
+
+class PlayerSelectTest : public paneltest::PanelFixture {
+protected:
+    PlayerSelect* open() {
+        panel = PlayerSelect::create();
+        EXPECT_NE(panel, nullptr);
+        if (panel) scene->addChild(panel);
+        settle();
+        return panel;
+    }
+    // The action button's animation (0.7 s at most) has finished.
+    void settle() { step(45); }
+    void tapSlot(int slot) { tap(panel->getSlots()[slot].button); }
+    void pick(int slot) {
+        tapSlot(slot);
+        settle();
+    }
+    void pressAction() { tap(panel->getActionButton()); }
+    int noticesShown() const {
+        auto* notice = eng::Sprite::create(PlayerSelect::kNotEnoughCoins);
+        int n = 0;
+        for (eng::Node* child : panel->getChildren())
+            if (auto* s = dynamic_cast<eng::Sprite*>(child); s && s->getTexture() == notice->getTexture())
+                ++n;
+        return n;
+    }
+    const PlayerSelect::Record& selected() const { return panel->records()[panel->getSelected()]; }
+
+    PlayerSelect* panel = nullptr;
+};
+
+const std::vector<int> kFreshOrder = {0, 18, 15, 24, 19, 14, 17, 16, 21, 26, 25, 20, 23, 22,
+                                      5, 2,  11, 6,  1,  4,  3,  8,  13, 12, 7,  10, 9};
+const std::vector<int> kOrderAfterBuying18 = {0,  18, 1,  2,  7,  4,  17, 6,  11, 8,  9,  10, 3, 12,
+                                              13, 24, 23, 16, 15, 14, 19, 26, 5,  22, 21, 20, 25};
+
+TEST(PlayerSelectOrder, TheSortGivesThePagesTheirOrder) {
+    std::vector<PlayerSelect::Record> list;
+    for (int id = 0; id < 27; ++id)
+        list.push_back(
+            {"", "player" + std::to_string(id), id == 0 ? "equip" : "lock", "0", std::to_string(id)});
+    PlayerSelect::sortMyVector(list, 0, 26);
+    std::vector<int> order;
+    for (const auto& r : list) order.push_back(std::stoi(r.id));
+    EXPECT_EQ(order, kFreshOrder);
+    EXPECT_EQ(PlayerSelect::priceOfPage(0), 1600);
+    EXPECT_EQ(PlayerSelect::priceOfPage(1), 2100);
+    EXPECT_EQ(PlayerSelect::priceOfPage(2), 3200);
+}
+
+TEST_F(PlayerSelectTest, AFreshSaveShowsTheFirstCharacterEquipped) {
+    open();
+    EXPECT_EQ(ids(*panel), kFreshOrder);
+    EXPECT_EQ(panel->getPage(), 0);
+    EXPECT_EQ(panel->getSelected(), 0);
+    EXPECT_EQ(panel->getShownImagePath(), "player/player0/stay0.png");
+    ASSERT_NE(panel->getPreview(), nullptr);
+    EXPECT_EQ(panel->getEquipMark()->getPosition(),
+              panel->getSlots()[0].button->getPosition() + eng::Vec2(60.f, 60.f));
+    EXPECT_TRUE(panel->getEquipMark()->isVisible());
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kEquipped);
+    EXPECT_FALSE(panel->getActionButton()->isEnabled());
+    EXPECT_FALSE(panel->getCaption()->isVisible());
+    EXPECT_FALSE(panel->getSlots()[0].head->isGray());
+    for (int s = 1; s < 9; ++s) EXPECT_TRUE(panel->getSlots()[s].head->isGray()) << s;
+    if (panel->getNameLabel()) {
+        EXPECT_EQ(panel->getNameLabel()->getString(), "小黄");
+        EXPECT_EQ(panel->getDescriptionLabel()->getString(), PlayerInfo::description(0));
+    }
+}
+
+TEST_F(PlayerSelectTest, BuyingId18With1600CoinsOwnsItAndSortsAgain) {
+    setCoins(1600);
+    open();
+    pick(1);  // id 18, second slot of the first page
+    EXPECT_EQ(selected().id, "18");
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kBuy);
+    EXPECT_TRUE(panel->getCaption()->isVisible());
+    if (panel->getNameLabel()) {
+        EXPECT_EQ(panel->getNameLabel()->getString(), "绿小人");
+    }
+    pressAction();
+    EXPECT_EQ(hub->coin, 0);
+    EXPECT_EQ(storedCoins(), "0");
+    EXPECT_EQ(storedStatus(18), "unlock");
+    EXPECT_EQ(ids(*panel), kOrderAfterBuying18);
+    settle();
+    EXPECT_EQ(selected().id, "18");
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kEquip);
+    EXPECT_TRUE(panel->getActionButton()->isEnabled());
+    EXPECT_FALSE(panel->getSlots()[1].head->isGray());
+}
+
+// Mended: the button took presses while it animated, and a purchase made then skipped the
+// refresh, leaving the button offering the character just bought: the next press paid again.
+TEST_F(PlayerSelectTest, APressWhileTheButtonAnimatesNeverPaysTwice) {
+    setCoins(5000);
+    open();
+    tapSlot(2);  // id 15; the button vanishes and appears again for 0.7 s
+    ASSERT_EQ(selected().id, "15");
+    step(20);
+    pressAction();  // during the animation
+    settle();
+    pressAction();
+    settle();
+    EXPECT_EQ(hub->coin, 3400);
+    EXPECT_EQ(storedCoins(), "3400");
+    EXPECT_EQ(storedStatus(15), "unlock");
+    EXPECT_EQ(storedCount("equip"), 1);
+    // It offers what the save file says: equipping.
+    EXPECT_EQ(selected().id, "15");
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kEquip);
+}
+
+TEST_F(PlayerSelectTest, TooFewCoinsShowTheNoticeAndChangeNothing) {
+    setCoins(2099);
+    open();
+    tap(panel->getNextPageButton());
+    ASSERT_EQ(panel->getPage(), 1);
+    pick(0);  // id 26, page 2: 2100 coins
+    pressAction();
+    EXPECT_EQ(noticesShown(), 1);
+    step(20);  // 0.1 s wait, then rising and fading for 0.36 s
+    EXPECT_EQ(noticesShown(), 1);
+    step(15);
+    EXPECT_EQ(noticesShown(), 0);
+    EXPECT_EQ(hub->coin, 2099);
+    EXPECT_EQ(storedCoins(), "2099");
+    EXPECT_EQ(storedStatus(26), "lock");
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kBuy);
+}
+
+// Mended: the price came from the page on view, not from the character's page, so a
+// character of the third page was sold for 1600 coins after turning back to the first.
+TEST_F(PlayerSelectTest, ThePriceIsThatOfTheCharactersPage) {
+    setCoins(2500);
+    open();
+    tap(panel->getNextPageButton());
+    tap(panel->getNextPageButton());
+    pick(0);  // id 1 on the third page: 3200
+    ASSERT_EQ(selected().id, "1");
+    tap(panel->getPreviousPageButton());
+    tap(panel->getPreviousPageButton());
+    ASSERT_EQ(panel->getPage(), 0);
+    pressAction();
+    EXPECT_EQ(noticesShown(), 1);
+    EXPECT_EQ(hub->coin, 2500);
+    EXPECT_EQ(storedStatus(1), "lock");
+}
+
+TEST_F(PlayerSelectTest, PicksWaitForTheButtonAndIgnoreTheCharacterShown) {
+    open();
+    pick(0);  // already shown: nothing starts
+    EXPECT_TRUE(panel->isReady());
+    tapSlot(3);
+    EXPECT_EQ(selected().id, "24");
+    EXPECT_FALSE(panel->isReady());
+    step(30);  // 0.5 s into the 0.7 s animation
+    tapSlot(4);
+    EXPECT_EQ(selected().id, "24");
+    settle();
+    EXPECT_TRUE(panel->isReady());
+    pick(4);
+    EXPECT_EQ(selected().id, "19");
+}
+
+TEST_F(PlayerSelectTest, ThePageButtonsStopAtTheFirstAndTheThirdPage) {
+    open();
+    tap(panel->getPreviousPageButton());
+    EXPECT_EQ(panel->getPage(), 0);
+    for (int i = 0; i < 4; ++i) tap(panel->getNextPageButton());
+    EXPECT_EQ(panel->getPage(), 2);
+    EXPECT_FALSE(panel->getEquipMark()->isVisible());
+    for (int s = 0; s < 9; ++s) EXPECT_TRUE(panel->getSlots()[s].head->isGray());
+    tap(panel->getPreviousPageButton());
+    EXPECT_EQ(panel->getPage(), 1);
+}
+
+TEST_F(PlayerSelectTest, EquippingMovesTheMarkTheStoreAndTheTopBarsHead) {
+    setCoins(1600);
+    std::vector<std::string> heads;
+    open();
+    panel->setEquipListener([&](const std::string& name, int) { heads.push_back(name); });
+    pick(1);
+    pressAction();  // buy id 18
+    settle();
+    ASSERT_EQ(panel->getActionMode(), PlayerSelect::kEquip);
+    pressAction();  // equip it
+    EXPECT_EQ(storedStatus(18), "equip");
+    EXPECT_EQ(storedStatus(0), "unlock");
+    EXPECT_EQ(storedCount("equip"), 1);
+    EXPECT_EQ(heads, std::vector<std::string>{"player18"});
+    EXPECT_EQ(panel->getEquipMark()->getPosition(),
+              panel->getSlots()[1].button->getPosition() + eng::Vec2(60.f, 60.f));
+    settle();
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kEquipped);
+    EXPECT_FALSE(panel->getActionButton()->isEnabled());
+    pick(0);
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kEquip);
+    pressAction();
+    EXPECT_EQ(storedStatus(0), "equip");
+    EXPECT_EQ(storedCount("equip"), 1);
+}
+
+TEST_F(PlayerSelectTest, ClosingRunsTheOwnersCallback) {
+    int closed = 0;
+    open();
+    panel->setCloseCallback([&] { ++closed; });
+    panel->closePlayerSelect();
+    step();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
+
+// Whatever the order of taps: one character equipped, coins never below 0, and every coin
+// spent bought a character.
+TEST_F(PlayerSelectTest, RandomTapsKeepTheSaveSound) {
+    const int start = 9000;
+    setCoins(start);
+    open();
+    eng::seedRandom(12345);
+    std::vector<eng::Node*> targets = {panel->getPreviousPageButton(), panel->getNextPageButton(),
+                                       panel->getActionButton()};
+    for (const auto& slot : panel->getSlots()) targets.push_back(slot.button);
+    for (int i = 0; i < 400; ++i) {
+        tap(targets[eng::randomRange(0, static_cast<int>(targets.size()) - 1)]);
+        step(eng::randomRange(0, 40));
+        ASSERT_EQ(storedCount("equip"), 1);
+        ASSERT_GE(hub->coin, 0);
+        ASSERT_EQ(storedCoins(), std::to_string(hub->coin));
+    }
+    int spent = start - hub->coin, bought = 27 - storedCount("lock") - 1;
+    EXPECT_GT(bought, 0);
+    EXPECT_GE(spent, bought * 1600);
+    EXPECT_LE(spent, bought * 3200);
+}
+
+}  // namespace
