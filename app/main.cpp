@@ -18,6 +18,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
+#include "engine/core/JobQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -154,8 +155,8 @@ int main(int argc, char** argv) {
     }
 
     MyJniClass::setHostBridge(nullptr);
-    // Decodes still running would hand their textures to a director that is gone.
-    eng::TextureCache::getInstance()->waitForAsyncDecodes();
+    // Background work ends first: its results go to the director.
+    eng::JobQueue::destroyInstance();
     eng::Director::destroyInstance();
     eng::TextureCache::destroyInstance();
     eng::AudioEngine::destroyInstance();

@@ -1,5 +1,5 @@
-// Preloads one sound effect on a worker thread and reports on the main thread when it is done.
-// An instance serves one file and deletes itself when its work is over.
+// Preloads one sound effect on the engine's job queue and reports on the main thread when it
+// is done. An instance serves one file; the job owns it and frees it when the work is over.
 #pragma once
 
 #include <functional>
@@ -10,12 +10,13 @@ public:
     static MySoundClass* createNewInstance();
 
     // Starts the preload; the callback runs once, on the main thread (in a later frame),
-    // whether or not the file could be loaded.
+    // whether or not the file could be loaded. The instance is not to be used afterwards.
     void useAsyLoadSoundEffect(const std::string& path, std::function<void()> callback);
+
+    ~MySoundClass() = default;
 
 private:
     MySoundClass() = default;
-    ~MySoundClass() = default;
     void preloadSoundEffectProcessFunc();
 
     std::function<void()> callback_;

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/core/ActionManager.h"
+#include "engine/core/JobQueue.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Transition.h"
@@ -39,6 +40,8 @@ Director* Director::getInstanceIfExists() {
 void Director::destroyInstance() {
     Director* d = g_director.load(std::memory_order_acquire);
     if (!d) return;
+    // A job handing its result back must not find the director half gone.
+    if (JobQueue* jobs = JobQueue::getInstanceIfExists()) jobs->waitUntilIdle();
     // Queued functions may hold references (captured RefPtrs); drop them first.
     {
         std::vector<std::function<void()>> dropped;

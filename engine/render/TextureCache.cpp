@@ -1,9 +1,13 @@
 #include "engine/render/TextureCache.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/core/JobQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
@@ -24,17 +28,29 @@ void TextureCache::destroyInstance() {
     g_cache = nullptr;
 }
 
-TextureCache::TextureCache() : alive_(std::make_shared<bool>(true)) {}
+// The decodes this cache asked for: how many are not handed over yet, and whether the cache
+// still wants them (a destroyed cache's jobs skip the decode and hand nothing over).
+struct TextureCache::Decodes {
+    std::atomic<bool> alive{true};
+    std::mutex mutex;
+    std::condition_variable idle;
+    size_t pending = 0;
+
+    void finished() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--pending == 0) idle.notify_all();
+    }
+    void waitUntilNonePending() {
+        std::unique_lock<std::mutex> lock(mutex);
+        idle.wait(lock, [this] { return pending == 0; });
+    }
+};
+
+TextureCache::TextureCache() : decodes_(std::make_shared<Decodes>()) {}
 
 TextureCache::~TextureCache() {
-    *alive_ = false;  // queued hand-overs of this cache now do nothing
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    wake_.notify_all();
-    for (auto& t : workers_) t.join();
+    decodes_->alive = false;  // queued decodes and hand-overs of this cache now do nothing
+    decodes_->waitUntilNonePending();
 }
 
 std::string TextureCache::keyFor(const std::string& filename) const {
@@ -88,38 +104,22 @@ void TextureCache::addImageAsync(const std::string& filename, Callback callback)
         return;
     }
     waiting_[key].push_back(std::move(callback));
+    std::shared_ptr<Decodes> decodes = decodes_;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back({key, key});
-        if (workers_.empty()) {
-            unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-            for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+        std::lock_guard<std::mutex> lock(decodes->mutex);
+        ++decodes->pending;
+    }
+    JobQueue::getInstance()->post([decodes, key] {
+        if (decodes->alive) {
+            auto image = std::make_shared<std::unique_ptr<Image>>(Image::fromPath(key));
+            if (Director* mainThread = Director::getInstanceIfExists())
+                mainThread->runOnMainThread([decodes, image, key] {
+                    if (decodes->alive && g_cache) g_cache->finishAsync(key, std::move(*image));
+                });
         }
-    }
-    wake_.notify_one();
-}
-
-void TextureCache::workerLoop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        ++busy_;
-        lock.unlock();
-
-        std::shared_ptr<Image> image(Image::fromPath(job.path).release());
-        std::shared_ptr<bool> alive = alive_;
-        Director::getInstance()->runOnMainThread([alive, key = job.key, image]() mutable {
-            if (!*alive || !g_cache) return;
-            g_cache->finishAsync(key, image ? std::make_unique<Image>(std::move(*image)) : nullptr);
-        });
-
-        lock.lock();
-        --busy_;
-        if (jobs_.empty() && busy_ == 0) idle_.notify_all();
-    }
+        // Counted done once handed over, so a frame after waitForAsyncDecodes() sees it.
+        decodes->finished();
+    });
 }
 
 void TextureCache::finishAsync(const std::string& key, std::unique_ptr<Image> image) {
@@ -143,13 +143,12 @@ void TextureCache::finishAsync(const std::string& key, std::unique_ptr<Image> im
 }
 
 size_t TextureCache::pendingAsyncCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return jobs_.size() + busy_;
+    std::lock_guard<std::mutex> lock(decodes_->mutex);
+    return decodes_->pending;
 }
 
 void TextureCache::waitForAsyncDecodes() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
+    decodes_->waitUntilNonePending();
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {

@@ -1,16 +1,12 @@
-// Textures by file, loaded once. addImageAsync decodes on worker threads and uploads and calls
-// back on the main thread (through Director::runOnMainThread), so callbacks run during a
-// later frame's queued-function step, in the order the decodes finish.
+// Textures by file, loaded once. addImageAsync decodes on the engine's job queue and uploads
+// and calls back on the main thread (through Director::runOnMainThread), so callbacks run
+// during a later frame's queued-function step, in the order the decodes finish.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -54,25 +50,13 @@ public:
 private:
     TextureCache();
     ~TextureCache();
-    struct Job {
-        std::string key;
-        std::string path;
-    };
-    void workerLoop();
+    struct Decodes;  // shared with the jobs, which may outlive the cache
     void finishAsync(const std::string& key, std::unique_ptr<Image> image);
     std::string keyFor(const std::string& filename) const;
 
     std::map<std::string, RefPtr<Texture2D>> textures_;
     std::map<std::string, std::vector<Callback>> waiting_;  // main thread only
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<Job> jobs_;
-    size_t busy_ = 0;
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;
-    std::shared_ptr<bool> alive_;
+    std::shared_ptr<Decodes> decodes_;
 };
 
 }  // namespace eng

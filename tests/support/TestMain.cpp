@@ -6,6 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/core/JobQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/render/FontRasterizer.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     testenv::freshWritableDir();
     eng::fixRandomSeed(12345);
     int rc = RUN_ALL_TESTS();
+    eng::JobQueue::destroyInstance();
     eng::FontRasterizer::destroyInstance();
     std::error_code ec;
     std::filesystem::remove_all(testenv::g_root, ec);

@@ -1,0 +1,100 @@
+// The engine's job queue: every job runs once on a worker, results come back on the main
+// thread in a frame, and shutting down runs what is queued before the workers are joined.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "engine/core/JobQueue.h"
+#include "tests/support/DirectorFixture.h"
+
+namespace {
+
+TEST(JobQueueThreadTest, RunsEveryJobOnceOffTheCallingThreads) {
+    eng::JobQueue queue(3);
+    EXPECT_EQ(queue.workerCount(), 3u);
+    std::vector<std::atomic<int>> runs(200);
+    std::mutex idsMutex;
+    std::set<std::thread::id> ids;
+    std::vector<std::thread> posters;
+    for (int p = 0; p < 4; ++p)
+        posters.emplace_back([&, p] {
+            for (int i = p * 50; i < (p + 1) * 50; ++i)
+                queue.post([&, i] {
+                    ++runs[size_t(i)];
+                    std::lock_guard<std::mutex> lock(idsMutex);
+                    ids.insert(std::this_thread::get_id());
+                });
+        });
+    for (std::thread& t : posters) t.join();
+    queue.waitUntilIdle();
+    EXPECT_EQ(queue.pendingCount(), 0u);
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_FALSE(ids.count(std::this_thread::get_id()));
+    EXPECT_LE(ids.size(), 3u);
+}
+
+TEST(JobQueueThreadTest, ShuttingDownRunsWhatIsQueuedAndWhatJobsPostMeanwhile) {
+    std::atomic<int> runs{0};
+    {
+        eng::JobQueue queue(2);
+        for (int i = 0; i < 100; ++i)
+            queue.post([&] {
+                ++runs;
+                queue.post([&] { ++runs; });  // a follow-up posted while the queue winds down
+            });
+    }  // joined here
+    EXPECT_EQ(runs.load(), 200);
+}
+
+TEST(JobQueueThreadTest, PoolSizeFollowsTheCores) {
+    const unsigned n = eng::JobQueue::defaultWorkerCount();
+    EXPECT_GE(n, 2u);
+    EXPECT_LE(n, 8u);
+    EXPECT_EQ(eng::JobQueue::getInstance()->workerCount(), n);
+    EXPECT_EQ(eng::JobQueue::getInstanceIfExists(), eng::JobQueue::getInstance());
+}
+
+class JobQueueHandBackThreadTest : public testenv::DirectorFixture {};
+
+TEST_F(JobQueueHandBackThreadTest, ResultsComeBackOnTheMainThreadInTheNextFrame) {
+    eng::JobQueue* queue = eng::JobQueue::getInstance();
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<int> results(20, 0);
+    int handedBack = 0;
+    bool allOnMain = true;
+    for (int i = 0; i < 20; ++i) {
+        auto result = std::make_shared<int>(0);
+        queue->post([result, i] { *result = i * i; },
+                    [&, result, i] {
+                        results[size_t(i)] = *result;
+                        ++handedBack;
+                        allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
+                    });
+    }
+    queue->waitUntilIdle();
+    EXPECT_EQ(handedBack, 0) << "hand-backs wait for a frame";
+    step();
+    EXPECT_EQ(handedBack, 20);
+    EXPECT_TRUE(allOnMain);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(results[size_t(i)], i * i);
+}
+
+TEST_F(JobQueueHandBackThreadTest, NoDirectorLeftMeansTheHandBackIsDropped) {
+    eng::JobQueue* queue = eng::JobQueue::getInstance();
+    eng::Director::destroyInstance();
+    std::atomic<bool> ran{false};
+    bool handedBack = false;
+    queue->post([&] { ran = true; }, [&] { handedBack = true; });
+    queue->waitUntilIdle();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(eng::Director::getInstanceIfExists(), nullptr) << "a job never makes a director";
+    director = eng::Director::getInstance();
+    step();
+    EXPECT_FALSE(handedBack);
+}
+
+}  // namespace
