@@ -31,6 +31,7 @@
 #include "game/MapManager.h"
 #include "game/replay/Replay.h"
 #include "host/DesktopHost.h"
+#include "menu/SelectPassRotate.h"
 
 namespace {
 
@@ -43,14 +44,22 @@ void setUpFiles(const CommandLine& options) {
     eng::setLogFile(files->getWritablePath() + "jumpgame.log");
 }
 
-// The scene the game opens with: the level asked for, or the highest level unlocked so far.
-// `built` tells whether the level scene could be made.
+// The scene the game opens with: the level asked for (with the lives of an attempt), or else
+// the chapter wheel, until the start-up screens lead there. `built` tells whether it could be
+// made.
 eng::Scene* firstScene(int level, bool& built) {
     Global* hub = Global::getInstance();
-    if (level > 0) hub->setPassIndex(level);
-    if (hub->getPassIndex() < 1) hub->setPassIndex(1);
+    if (level <= 0) {
+        eng::Scene* wheel = SelectPassRotate::scene();
+        built = wheel != nullptr;
+        if (!built) std::fprintf(stderr, "jumpgame: the chapter wheel cannot be built (the log says why)\n");
+        return wheel;
+    }
+    hub->setPassIndex(level);
+    hub->initRestartChance();
     eng::Scene* scene = GameScene::scene();
     built = scene != nullptr;
+    if (!built) std::fprintf(stderr, "jumpgame: level %d cannot be built (the log says why)\n", level);
     return scene;
 }
 

@@ -29,8 +29,9 @@ bool GameApplication::applicationDidFinishLaunching() {
     director->setDesignResolutionSize(1280.f, 720.f);
     director->setAnimationInterval(1.f / 60.f);
 
-    eng::Scene* scene = firstSceneFactory() ? firstSceneFactory()() : nullptr;
-    if (!scene) scene = eng::Scene::create();
+    // A first screen that cannot be built ends the run: an empty window would look like a game
+    // that started.
+    eng::Scene* scene = firstSceneFactory() ? firstSceneFactory()() : eng::Scene::create();
     if (!scene) return false;
     director->runWithScene(scene);
     return true;

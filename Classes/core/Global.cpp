@@ -1,5 +1,6 @@
 #include "core/Global.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/MyAsync.h"
@@ -90,6 +91,10 @@ void Global::readSomeDataEveryOnce() {
     unlockChapter = counter("unlockChapter");
     myStarNum = counter("myStarNum");
     isUnlimitBodyPower = counter("isUnlimitBodyPower");
+    // A damaged or edited save is read as the nearest valid value: never a negative stamina or
+    // coin count, never more stamina than the cap.
+    bodyPowerNum = std::clamp(bodyPowerNum.load(), 0, maxBodyPower);
+    coin = std::max(coin, 0);
 
     int firstLocked = -1;
     maxPassNum = kLevelCount;

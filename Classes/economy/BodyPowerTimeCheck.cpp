@@ -1,5 +1,6 @@
 #include "economy/BodyPowerTimeCheck.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/Global.h"
@@ -35,7 +36,9 @@ void BodyPowerTimeCheck::readyProcessForTime() {
     bool startWorker = false;
     {
         Global::SaveBracket save(hub_);
-        int count = save->searchIntDataFromTable(kTable, "value", "key", "bodyPowerNum");
+        // Read as the nearest valid count: a damaged save never gives a negative stamina.
+        int count = std::clamp(save->searchIntDataFromTable(kTable, "value", "key", "bodyPowerNum"), 0,
+                               hub_.maxBodyPower);
         hub_.bodyPowerNum = count;
         if (count >= hub_.maxBodyPower) return;
 

@@ -1,5 +1,6 @@
 #include "economy/CoinRewardPanel.h"
 
+#include "core/PanelSupport.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
@@ -15,6 +16,14 @@ bool CoinRewardPanel::initFrame(const std::string& rewardPicture, const std::str
     swallow->setSwallowTouches(true);
     swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
+    panel::listenKeys(
+        this,
+        [this](eng::KeyCode key, bool pressed) {
+            if (!pressed || !panel::isBackKey(key)) return false;
+            if (!closing_) closePanel();
+            return true;
+        },
+        true);
 
     background_ = eng::Sprite::create(kBackground);
     if (!background_) return false;

@@ -203,6 +203,14 @@ void Director::queueKey(KeyCode key, bool pressed) {
     inputQueue_.push_back(in);
 }
 
+void Director::queueScroll(float scrollX, float scrollY) {
+    QueuedInput in;
+    in.isScroll = true;
+    in.position = Vec2(scrollX, scrollY);
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    inputQueue_.push_back(in);
+}
+
 namespace {
 EventTouch::EventCode toCode(Director::TouchPhase phase) {
     switch (phase) {
@@ -234,11 +242,16 @@ void Director::dispatchQueuedInput() {
             ++i;
             continue;
         }
+        if (in.isScroll) {
+            eventDispatcher_->dispatchScroll(in.position.x, in.position.y);
+            ++i;
+            continue;
+        }
         std::vector<std::pair<int, Vec2>> points{{in.id, in.position}};
         size_t j = i + 1;
         for (; j < queue.size(); ++j) {
             const QueuedInput& o = queue[j];
-            if (o.isKey || o.phase != in.phase) break;
+            if (o.isKey || o.isScroll || o.phase != in.phase) break;
             bool duplicate = false;
             for (const auto& p : points) duplicate = duplicate || p.first == o.id;
             if (duplicate) break;

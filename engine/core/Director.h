@@ -64,6 +64,8 @@ public:
     enum class TouchPhase { Began, Moved, Ended, Cancelled };
     void queueTouch(TouchPhase phase, int id, const Vec2& designPosition);
     void queueKey(KeyCode key, bool pressed);
+    // A turn of the mouse wheel, in notches (see EventMouse).
+    void queueScroll(float scrollX, float scrollY);
 
     Scheduler* getScheduler() const { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
@@ -90,6 +92,7 @@ private:
 
     struct QueuedInput {
         bool isKey = false;
+        bool isScroll = false;
         TouchPhase phase = TouchPhase::Began;
         int id = 0;
         Vec2 position;

@@ -10,7 +10,7 @@ namespace eng {
 
 class Event {
 public:
-    enum class Type { Touch, Keyboard };
+    enum class Type { Touch, Keyboard, Mouse };
     explicit Event(Type type) : type_(type) {}
     virtual ~Event() = default;
     Type getType() const { return type_; }
@@ -45,6 +45,18 @@ public:
 private:
     KeyCode key_;
     bool pressed_;
+};
+
+// A turn of the mouse wheel: y > 0 away from the player (up), x > 0 to the right, in notches.
+class EventMouse : public Event {
+public:
+    EventMouse(float scrollX, float scrollY) : Event(Type::Mouse), scrollX_(scrollX), scrollY_(scrollY) {}
+    float getScrollX() const { return scrollX_; }
+    float getScrollY() const { return scrollY_; }
+
+private:
+    float scrollX_;
+    float scrollY_;
 };
 
 }  // namespace eng

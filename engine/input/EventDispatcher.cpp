@@ -288,10 +288,28 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     dispatchEvent(&event);
 }
 
+void EventDispatcher::dispatchScroll(float scrollX, float scrollY) {
+    EventMouse event(scrollX, scrollY);
+    dispatchEvent(&event);
+}
+
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!event || !enabled_) return;
     if (event->getType() == Event::Type::Touch) {
         dispatchTouchEvent(static_cast<EventTouch*>(event));
+        return;
+    }
+    if (event->getType() == Event::Type::Mouse) {
+        auto* mouseEvent = static_cast<EventMouse*>(event);
+        ++dispatching_;
+        for (EventListener* base : orderedListeners(EventListener::Type::Mouse)) {
+            if (event->isStopped()) break;
+            if (!isListenerActive(base)) continue;
+            auto* l = static_cast<EventListenerMouse*>(base);
+            if (l->onMouseScroll) l->onMouseScroll(mouseEvent->getScrollX(), mouseEvent->getScrollY(), event);
+        }
+        --dispatching_;
+        flushRemovals();
         return;
     }
     auto* keyEvent = static_cast<EventKeyboard*>(event);

@@ -33,6 +33,7 @@ public:
     // began and ended/cancelled.
     void dispatchTouches(EventTouch::EventCode code, const std::vector<std::pair<int, Vec2>>& points);
     void dispatchKey(KeyCode key, bool pressed);
+    void dispatchScroll(float scrollX, float scrollY);
     void dispatchEvent(Event* event);
 
     size_t listenerCount() const { return listeners_.size(); }

@@ -23,4 +23,8 @@ EventListenerKeyboard* EventListenerKeyboard::create() {
     return make<EventListenerKeyboard>();
 }
 
+EventListenerMouse* EventListenerMouse::create() {
+    return make<EventListenerMouse>();
+}
+
 }  // namespace eng

@@ -15,7 +15,7 @@ class Node;
 
 class EventListener : public Ref {
 public:
-    enum class Type { TouchOneByOne, TouchAllAtOnce, Keyboard };
+    enum class Type { TouchOneByOne, TouchAllAtOnce, Keyboard, Mouse };
     Type getType() const { return type_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
@@ -75,6 +75,15 @@ public:
     std::function<void(KeyCode, Event*)> onKeyReleased;
 
     EventListenerKeyboard() : EventListener(Type::Keyboard) {}
+};
+
+// The mouse wheel (button presses arrive as touch id 0).
+class EventListenerMouse : public EventListener {
+public:
+    static EventListenerMouse* create();
+    std::function<void(float scrollX, float scrollY, Event*)> onMouseScroll;
+
+    EventListenerMouse() : EventListener(Type::Mouse) {}
 };
 
 }  // namespace eng

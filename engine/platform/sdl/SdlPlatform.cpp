@@ -249,6 +249,12 @@ int SdlPlatform::run(Application& app) {
                 s.mouseDown = false;
                 director->queueTouch(Director::TouchPhase::Ended, 0, toDesign(e.button.x, e.button.y));
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+                director->queueScroll(flip * float(e.wheel.x), flip * float(e.wheel.y));
+                break;
+            }
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {

@@ -46,12 +46,15 @@ TEST_F(Application, WithoutAChosenSceneAnEmptyOneRuns) {
     ASSERT_NE(eng::Director::getInstance()->getRunningScene(), nullptr);
     EXPECT_EQ(eng::Director::getInstance()->getRunningScene()->getChildrenCount(), 0u);
 
-    // A factory that fails falls back to the empty scene too.
-    eng::Director::destroyInstance();
+}
+
+// A first screen that cannot be built (a level file that is missing or broken) must not look
+// like a game that started: the launch fails, so the platform exits non-zero.
+TEST_F(Application, FirstSceneThatCannotBeBuiltFailsTheLaunch) {
     GameApplication::setFirstSceneFactory([]() -> eng::Scene* { return nullptr; });
-    ASSERT_TRUE(app.applicationDidFinishLaunching());
-    eng::Director::getInstance()->stepFrame(1.f / 60.f);
-    EXPECT_NE(eng::Director::getInstance()->getRunningScene(), nullptr);
+    GameApplication app;
+    EXPECT_FALSE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(eng::Director::getInstance()->getRunningScene(), nullptr);
 }
 
 }  // namespace

@@ -299,3 +299,43 @@ TEST(HubAsyncThread, RunsTasksInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+using HubSaveRanges = hubtest::HubFixture;
+
+// Counts that a damaged or edited save holds outside their range are read as the nearest
+// valid value.
+TEST_F(HubSaveRanges, CountsOutsideTheirRangeReadAsTheNearestValidValue) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        int Global::*field;
+        int expected;
+    };
+    const Case cases[] = {
+        {"coin", "-250", &Global::coin, 0},
+        {"coin", "abc", &Global::coin, 0},
+        {"coin", "99999999999999", &Global::coin, 2147483647},
+    };
+    for (const Case& c : cases) {
+        Global::getInstance();
+        hubtest::exec(savePath, std::string("update keyAndValue set value = '") + c.stored +
+                                    "' where key = '" + c.key + "'");
+        Global* hub = restartHub();
+        EXPECT_EQ(hub->*c.field, c.expected) << c.key << " " << c.stored;
+    }
+    const std::pair<const char*, int> stamina[] = {{"-7", 0}, {"31", 30}, {"9000", 30}, {"x", 0}, {"12", 12}};
+    for (const auto& [stored, expected] : stamina) {
+        hubtest::exec(savePath, std::string("update keyAndValue set value = '") + stored +
+                                    "' where key = 'bodyPowerNum'");
+        Global* hub = restartHub();
+        EXPECT_EQ(hub->bodyPowerNum, expected) << stored;
+        // The first top bar's refresh reads the count again: still never below 0 or above the cap.
+        hub->getBodyPowerTime()->readyProcessForTime();
+        EXPECT_GE(hub->bodyPowerNum, 0) << stored;
+        EXPECT_LE(hub->bodyPowerNum, 30) << stored;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Helpers for tests of the menu screens and panels: a level fixture (fresh data directory, hub,
+// director and recording audio) with a recording host, taps and keys that go through the
+// director's input queue like live input, and direct access to the save file.
+#pragma once
+
+#include <string>
+
+#include "core/MyJniClass.h"
+#include "core/MySqilteObjec.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/io/FileUtils.h"
+#include "host/RecordingHost.h"
+#include "tests/game/core/HubTestSupport.h"
+#include "tests/game/level/LevelTestSupport.h"
+
+namespace menutest {
+
+class MenuFixture : public leveltest::LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        MyJniClass::setHostBridge(&host);
+        savePath = eng::FileUtils::getInstance()->getWritablePath() + MySqilteObjec::kFileName;
+    }
+    void TearDown() override {
+        LevelFixture::TearDown();
+        MyJniClass::setHostBridge(nullptr);
+    }
+
+    // Runs a new empty scene and returns it (for panels opened on their own).
+    eng::Scene* runEmptyScene() {
+        eng::Scene* scene = eng::Scene::create();
+        eng::Director::getInstance()->runWithScene(scene);
+        return scene;
+    }
+    void touch(eng::Director::TouchPhase phase, eng::Vec2 at, int id = 0) {
+        eng::Director::getInstance()->queueTouch(phase, id, at);
+    }
+    // A finger down and up at one point, one frame each.
+    void tap(eng::Vec2 at, int id = 0) {
+        touch(eng::Director::TouchPhase::Began, at, id);
+        step();
+        touch(eng::Director::TouchPhase::Ended, at, id);
+        step();
+    }
+    void press(eng::KeyCode code) {
+        key(code, true);
+        key(code, false);
+    }
+    // Sets a keyAndValue counter in the hub's cache and the save file at once.
+    void setCounter(const std::string& name, int value) {
+        Global::SaveBracket save;
+        save->setIntDataValue("keyAndValue", name, value, "", "");
+    }
+    std::string counter(const std::string& name) const { return hubtest::counterValue(savePath, name); }
+    std::string levelColumn(int index, const std::string& column) const {
+        return hubtest::queryOne(
+            savePath, "select " + column + " from passData where passNum = '" + std::to_string(index) + "'");
+    }
+
+    RecordingHost host;
+    std::string savePath;
+};
+
+// The world position of a node's anchor.
+inline eng::Vec2 worldOf(const eng::Node* node) {
+    return node->getParent() ? node->getParent()->convertToWorldSpace(node->getPosition())
+                             : node->getPosition();
+}
+
+// The first descendant of a given type, depth first.
+template <class T>
+T* findNode(eng::Node* root) {
+    if (!root) return nullptr;
+    if (auto* hit = dynamic_cast<T*>(root)) return hit;
+    for (eng::Node* child : root->getChildren())
+        if (T* hit = findNode<T>(child)) return hit;
+    return nullptr;
+}
+
+template <class T>
+int countNodes(eng::Node* root) {
+    if (!root) return 0;
+    int n = dynamic_cast<T*>(root) ? 1 : 0;
+    for (eng::Node* child : root->getChildren()) n += countNodes<T>(child);
+    return n;
+}
+
+}  // namespace menutest

@@ -1,0 +1,360 @@
+// The chapter wheel: its rotation limits and fling arithmetic, the chapter unlocks, the level
+// buttons, panels over the frozen screenshot, and the desktop keys.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/Global.h"
+#include "economy/TopUI.h"
+#include "engine/input/Touch.h"
+#include "engine/render/LabelAtlas.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "menu/ChapterButtonNode.h"
+#include "menu/ConfirmEnterPass.h"
+#include "menu/PromptNotEnoughStar.h"
+#include "menu/SelectPassRotate.h"
+#include "tests/game/menu/MenuTestSupport.h"
+
+namespace {
+
+class ChapterWheel : public menutest::MenuFixture {
+protected:
+    SelectPassRotate* openWheel() {
+        eng::Scene* scene = SelectPassRotate::scene();
+        if (!scene) return nullptr;
+        eng::Director::getInstance()->runWithScene(scene);
+        step();
+        return menutest::findNode<SelectPassRotate>(scene);
+    }
+    void drag(float fromX, float toX, int frames) {
+        touch(eng::Director::TouchPhase::Began, {fromX, 400.f});
+        step();
+        for (int i = 1; i <= frames; ++i) {
+            touch(eng::Director::TouchPhase::Moved,
+                  {fromX + (toX - fromX) * float(i) / float(frames), 400.f});
+            step();
+        }
+        touch(eng::Director::TouchPhase::Ended, {toX, 400.f});
+        step();
+    }
+};
+
+TEST(ChapterWheelArithmetic, MinimumRotationPerUnlockedChapters) {
+    const float expected[] = {-48.8f, -131.f, -213.2f, -295.4f};
+    for (int u = 1; u <= 4; ++u) EXPECT_NEAR(SelectPassRotate::minRotationFor(u), expected[u - 1], 1e-3) << u;
+}
+
+TEST(ChapterWheelArithmetic, FlingSpeed) {
+    struct Case {
+        float dx, duration, speed;
+    };
+    const Case cases[] = {
+        {600.f, 0.1f, 60.f},    // 80 computed, held at 60
+        {-600.f, 0.1f, -60.f},  // the sign is kept
+        {150.f, 0.1f, 20.f},
+        {2.5f, 0.1f, 0.f},  // too short a flick
+        {2.6f, 0.1f, 2.6f / 0.1f / 75.f},
+        {600.f, 0.35f, 0.f},  // held too long
+        {600.f, 0.34f, 600.f / 0.34f / 75.f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(SelectPassRotate::flingSpeedFor(c.dx, c.duration), c.speed, 1e-3)
+            << c.dx << " " << c.duration;
+    EXPECT_NEAR(SelectPassRotate::flingDecelerationFor(0.1f), 1.2f, 1e-5);
+}
+
+TEST(ChapterWheelArithmetic, StartOffset) {
+    EXPECT_EQ(SelectPassRotate::startOffset(0), 0);
+    EXPECT_EQ(SelectPassRotate::startOffset(4), 0);
+    EXPECT_EQ(SelectPassRotate::startOffset(5), 1);
+    EXPECT_EQ(SelectPassRotate::startOffset(76), 72);
+}
+
+TEST_F(ChapterWheel, FreshInstallTurnsOnlyWithinTheFirstChapter) {
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_FLOAT_EQ(wheel->getRotation(), 0.f);
+    EXPECT_NEAR(wheel->getMinRotation(), -48.8f, 1e-4);
+    EXPECT_EQ(wheel->getClouds().size(), 3u);
+    drag(640.f, 1200.f, 20);  // rightwards: past the maximum
+    EXPECT_FLOAT_EQ(wheel->getRotation(), 0.f);
+    for (int i = 0; i < 8; ++i) {
+        drag(1270.f, 10.f, 20);  // quick drags leftwards, far past the minimum
+        EXPECT_GE(wheel->getRotation(), wheel->getMinRotation());
+    }
+    EXPECT_NEAR(wheel->getRotation(), -48.8f, 1e-4);
+    // The fling's last tick may go past zero speed and nudge it back by a hair.
+    step(200);
+    EXPECT_NEAR(wheel->getRotation(), -48.8f, 0.05f);
+}
+
+TEST_F(ChapterWheel, DragTurnsBySixtyFourthOfTheFingerAndSecondFingerIsIgnored) {
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    touch(eng::Director::TouchPhase::Began, {900.f, 400.f}, 0);
+    step();
+    touch(eng::Director::TouchPhase::Began, {300.f, 400.f}, 1);
+    step();
+    touch(eng::Director::TouchPhase::Moved, {900.f - 64.f * 10.f, 400.f}, 0);
+    step();
+    touch(eng::Director::TouchPhase::Moved, {1250.f, 400.f}, 1);  // the second finger turns nothing
+    step();
+    EXPECT_NEAR(wheel->getRotation(), -10.f, 1e-4);
+    step(40);  // held longer than a flick
+    touch(eng::Director::TouchPhase::Ended, {900.f - 640.f, 400.f}, 0);
+    touch(eng::Director::TouchPhase::Ended, {1250.f, 400.f}, 1);
+    step();
+    EXPECT_FALSE(wheel->isFlinging());
+    EXPECT_FALSE(wheel->isBusy());
+}
+
+TEST_F(ChapterWheel, FlingCoastsAndStops) {
+    Global* hub = Global::getInstance();
+    hub->unlockChapter = 4;  // room to coast
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    wheel->startFling(-60.f, 1.2f);
+    int ticks = 0;
+    while (wheel->isFlinging() && ticks < 200) {
+        step();
+        ++ticks;
+    }
+    // 60 → 1.2 per tick → at most 1.5 after 49 steps, and one tick more notices it.
+    EXPECT_EQ(ticks, 50);
+    float turned = 0.f;
+    for (int i = 1; i <= 49; ++i) turned += (60.f - 1.2f * float(i)) / 64.f;
+    EXPECT_NEAR(wheel->getRotation(), -turned, 1e-2);
+    EXPECT_EQ(wheel->getFlingSpeed(), 0.f);
+}
+
+TEST_F(ChapterWheel, QuickFlickCoastsButAShortOrLongOneDoesNot) {
+    Global::getInstance()->unlockChapter = 4;
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    drag(1000.f, 998.f, 2);  // 2 px
+    EXPECT_FALSE(wheel->isFlinging());
+    drag(1000.f, 600.f, 4);
+    EXPECT_TRUE(wheel->isFlinging());
+    EXPECT_LT(wheel->getFlingSpeed(), 0.f);
+}
+
+TEST_F(ChapterWheel, LastLevelWithFourChaptersStartsHeldAtTheMinimum) {
+    Global* hub = Global::getInstance();
+    hub->unlockChapter = 4;
+    hub->setPassIndex(76);
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_NEAR(wheel->getRotation(), -295.4f, 1e-3);
+    EXPECT_EQ(wheel->getChapterIndex(), 3);
+}
+
+TEST_F(ChapterWheel, LevelButtonsShowLocksAndStars) {
+    Global* hub = Global::getInstance();
+    hub->passDataCache[0] = {"unlock", "3"};
+    hub->passDataCache[1] = {"unlock", "1"};
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    const auto& buttons = wheel->getLevelButtons(0);
+    ASSERT_EQ(buttons.size(), 19u);
+    EXPECT_NE(buttons[0]->getButton(), nullptr);
+    EXPECT_EQ(buttons[0]->shownStars(), 3);
+    EXPECT_EQ(buttons[0]->getNumberLabel()->getString(), "1");
+    EXPECT_EQ(buttons[1]->shownStars(), 1);
+    EXPECT_EQ(buttons[2]->getButton(), nullptr);
+    EXPECT_EQ(buttons[2]->getNumberLabel(), nullptr);
+    // Level 1 at −13.5° on the rim of radius 2345.
+    EXPECT_NEAR(buttons[0]->getRotation(), -13.5f, 1e-4);
+    EXPECT_NEAR(buttons[0]->getPositionX(), 2345.f * std::sin(-13.5f * 0.017453292f), 1e-2);
+    // A locked level does not react.
+    tap(menutest::worldOf(buttons[2]));
+    step(5);
+    EXPECT_EQ(wheel->getPendingPanel(), -1);
+}
+
+struct UnlockCase {
+    const char* name;
+    int unlocked;
+    int stars;
+    bool succeeds;
+};
+
+class ChapterUnlock : public ChapterWheel, public ::testing::WithParamInterface<UnlockCase> {};
+
+TEST_P(ChapterUnlock, SpendsStarsOnTheNextChapter) {
+    const UnlockCase& c = GetParam();
+    Global* hub = Global::getInstance();
+    hub->unlockChapter = c.unlocked;
+    hub->myStarNum = c.stars;
+    setCounter("unlockChapter", c.unlocked);
+    setCounter("myStarNum", c.stars);
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    const int sign = c.unlocked - 1;
+    const int cost = 30 + 10 * sign;
+    wheel->buttonCallBack(wheel->getUnlockButton(sign), eng::ui::TouchEventType::ENDED);
+    step();
+    if (c.succeeds) {
+        EXPECT_EQ(hub->myStarNum, c.stars - cost);
+        EXPECT_EQ(hub->unlockChapter, c.unlocked + 1);
+        EXPECT_EQ(counter("myStarNum"), std::to_string(c.stars - cost));
+        EXPECT_EQ(counter("unlockChapter"), std::to_string(c.unlocked + 1));
+        EXPECT_NEAR(wheel->getMinRotation(), SelectPassRotate::minRotationFor(c.unlocked + 1), 1e-4);
+        EXPECT_FALSE(wheel->getUnlockButton(sign)->isEnabled());
+        EXPECT_EQ(wheel->getStarLabel()->getString(), std::to_string(c.stars - cost));
+        EXPECT_EQ(audio->count("sound/effect/unlockChapter.ogg"), 1u);
+        EXPECT_EQ(menutest::countNodes<PromptNotEnoughStar>(wheel), 0);
+    } else {
+        EXPECT_EQ(hub->myStarNum, c.stars);
+        EXPECT_EQ(hub->unlockChapter, c.unlocked);
+        EXPECT_EQ(counter("myStarNum"), std::to_string(c.stars));
+        EXPECT_EQ(counter("unlockChapter"), std::to_string(c.unlocked));
+        EXPECT_EQ(menutest::countNodes<PromptNotEnoughStar>(wheel), 1);
+        step(int(PromptNotEnoughStar::kLifetime * 60.f) + 5);
+        EXPECT_EQ(menutest::countNodes<PromptNotEnoughStar>(wheel), 0);
+    }
+}
+
+const UnlockCase kUnlockCases[] = {
+    {"exactCostChapter2", 1, 30, true},     {"oneStarShortChapter2", 1, 29, false},
+    {"exactCostChapter3", 2, 40, true},     {"moreThanEnoughChapter4", 3, 75, true},
+    {"oneStarShortChapter4", 3, 49, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChapterUnlock, ::testing::ValuesIn(kUnlockCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ChapterWheel, AnOlderSignNeverLowersTheChapterCount) {
+    Global* hub = Global::getInstance();
+    hub->unlockChapter = 3;
+    hub->myStarNum = 100;
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_FALSE(wheel->getUnlockButton(0)->isEnabled());
+    wheel->buttonCallBack(wheel->getUnlockButton(0), eng::ui::TouchEventType::ENDED);
+    EXPECT_EQ(hub->unlockChapter, 3);
+    EXPECT_EQ(hub->myStarNum, 100);
+}
+
+TEST_F(ChapterWheel, LevelButtonOpensTheConfirmationOverAFrozenScreenshot) {
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    const float bg0 = wheel->getBackground(0)->getOpacity();
+    const float bg1 = wheel->getBackground(1)->getOpacity();
+    ChapterButtonNode* level1 = wheel->getLevelButtons(0)[0];
+    // Two fingers on the button in one frame: one panel.
+    const eng::Vec2 at = menutest::worldOf(level1);
+    touch(eng::Director::TouchPhase::Began, at, 0);
+    step();
+    touch(eng::Director::TouchPhase::Ended, at, 0);
+    step();
+    EXPECT_EQ(wheel->getPendingPanel(), SelectPassRotate::kConfirmPanel);
+    EXPECT_FALSE(wheel->isVisible());
+    EXPECT_NE(wheel->getScreenshot(), nullptr);
+    wheel->screenShotFunc(SelectPassRotate::kConfirmPanel);  // a second request changes nothing
+    step(3);
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    ASSERT_EQ(menutest::countNodes<ConfirmEnterPass>(scene), 1);
+    auto* confirm = menutest::findNode<ConfirmEnterPass>(scene);
+    EXPECT_EQ(confirm->getLevel(), 1);
+    EXPECT_NE(confirm->getPreviewMap(), nullptr);
+    EXPECT_TRUE(wheel->getTopUI()->isVisible());
+
+    // Esc closes the panel and brings the wheel back as it was.
+    step(30);
+    press(eng::KeyCode::ESCAPE);
+    EXPECT_EQ(menutest::countNodes<ConfirmEnterPass>(scene), 0);
+    EXPECT_TRUE(wheel->isVisible());
+    EXPECT_EQ(wheel->getScreenshot(), nullptr);
+    EXPECT_EQ(wheel->getPendingPanel(), -1);
+    EXPECT_EQ(wheel->getBackground(0)->getOpacity(), bg0);
+    EXPECT_EQ(wheel->getBackground(1)->getOpacity(), bg1);
+    EXPECT_TRUE(host.requests().empty() || host.toasts().empty());
+}
+
+TEST_F(ChapterWheel, ClosingRestoresTheOpacitiesOfACrossfade) {
+    Global::getInstance()->unlockChapter = 2;
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    // Just before the end of chapter 0, moving on: the crossfade is under way.
+    wheel->mySelectPassRotate(-0.95f * SelectPassRotate::kChapterAngle, true);
+    key(eng::KeyCode::RIGHT_ARROW, true);
+    key(eng::KeyCode::RIGHT_ARROW, false);
+    const int a0 = wheel->getBackground(0)->getOpacity();
+    const int a1 = wheel->getBackground(1)->getOpacity();
+    ASSERT_GT(a0, 0);
+    ASSERT_GT(a1, 0);
+    EXPECT_EQ(wheel->getBackgroundPath(1), "selectPassRes/chapter1/bg.jpg");
+    wheel->screenShotFunc(SelectPassRotate::kConfirmPanel);
+    step(3);
+    wheel->destroyScreenShot();
+    EXPECT_EQ(wheel->getBackground(0)->getOpacity(), a0);
+    EXPECT_EQ(wheel->getBackground(1)->getOpacity(), a1);
+}
+
+TEST_F(ChapterWheel, ArrowsAndMouseWheelTurnIt) {
+    Global::getInstance()->unlockChapter = 4;
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    key(eng::KeyCode::RIGHT_ARROW, true);
+    step(29);
+    key(eng::KeyCode::RIGHT_ARROW, false);
+    // 30 frames at 2600 px/s of finger, a sixty-fourth of it in degrees.
+    const float afterRight = -30.f * SelectPassRotate::kKeyDragSpeed / 60.f / 64.f;
+    EXPECT_NEAR(wheel->getRotation(), afterRight, 1e-2);
+    key(eng::KeyCode::LEFT_ARROW, true);
+    step(9);
+    key(eng::KeyCode::LEFT_ARROW, false);
+    EXPECT_GT(wheel->getRotation(), afterRight);
+
+    const float before = wheel->getRotation();
+    eng::Director::getInstance()->queueScroll(0.f, -1.f);  // one notch towards the player
+    step();
+    EXPECT_TRUE(wheel->isFlinging());
+    step(60);
+    EXPECT_FALSE(wheel->isFlinging());
+    EXPECT_LT(wheel->getRotation(), before);
+    eng::Director::getInstance()->queueScroll(0.f, 2.f);
+    step(60);
+    EXPECT_GT(wheel->getRotation(), before - 1.f);
+}
+
+TEST_F(ChapterWheel, BackKeyWithoutAMainMenuAsksToLeaveTheGame) {
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    press(eng::KeyCode::ESCAPE);
+    EXPECT_EQ(host.count(RecordingHost::Request::Kind::ExitGame), 1u);
+    // The same through the top bar's back button.
+    tap(menutest::worldOf(wheel->getTopUI()->getBackButton()));
+    EXPECT_EQ(host.count(RecordingHost::Request::Kind::ExitGame), 2u);
+}
+
+TEST_F(ChapterWheel, OnlyTheChapterAndItsNeighboursAreShownAndArticlesOutOfViewFold) {
+    Global::getInstance()->unlockChapter = 4;
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_TRUE(wheel->getChapterNode(0)->isVisible());
+    EXPECT_TRUE(wheel->getChapterNode(1)->isVisible());
+    EXPECT_FALSE(wheel->getChapterNode(2)->isVisible());
+    EXPECT_FALSE(wheel->getLevelButtons(3)[0]->isVisible());
+    // At rotation 0 the scenery far round the rim is out of view.
+    EXPECT_LT(wheel->countShownArticles(0), 15);
+    EXPECT_EQ(wheel->countShownArticles(2), 0);
+    wheel->mySelectPassRotate(-2.f * SelectPassRotate::kChapterAngle - 20.f, true);
+    step(2);  // the chapter index of this frame decides what the next one shows
+    EXPECT_EQ(wheel->getChapterIndex(), 2);
+    EXPECT_FALSE(wheel->getChapterNode(0)->isVisible());
+    EXPECT_TRUE(wheel->getChapterNode(3)->isVisible());
+    EXPECT_GT(wheel->countShownArticles(2), 0);
+}
+
+TEST_F(ChapterWheel, DamagedChapterCountIsReadAsTheNearestValidOne) {
+    for (int stored : {0, -3, 9}) {
+        Global::getInstance()->unlockChapter = stored;
+        SelectPassRotate* wheel = openWheel();
+        ASSERT_NE(wheel, nullptr) << stored;
+        EXPECT_NEAR(wheel->getMinRotation(), SelectPassRotate::minRotationFor(stored < 1 ? 1 : 4), 1e-4);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The level confirmation panel: what a start costs, the stamina panel when it cannot be paid,
+// double presses, a level that cannot be built, and closing.
+#include <gtest/gtest.h>
+
+#include "core/Global.h"
+#include "economy/BodyPowerLayer.h"
+#include "engine/base/Clock.h"
+#include "engine/ui/Button.h"
+#include "game/GameScene.h"
+#include "hud/LevelStart.h"
+#include "menu/ConfirmEnterPass.h"
+#include "tests/game/menu/MenuTestSupport.h"
+
+namespace {
+
+struct StartCase {
+    const char* name;
+    int stamina;
+    int unlimited;
+    bool starts;
+    int staminaAfter;
+};
+
+const StartCase kStartCases[] = {
+    {"exactlyThree", 3, 0, true, 0},
+    {"full", 30, 0, true, 27},
+    {"twoOpensTheStaminaPanel", 2, 0, false, 2},
+    {"unlimitedWithNone", 0, 1, true, 0},
+    {"unlimitedWithSome", 12, 1, true, 12},
+};
+
+class ConfirmStart : public menutest::MenuFixture, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ConfirmStart, StartButton) {
+    const StartCase& c = GetParam();
+    Global* hub = Global::getInstance();
+    hub->bodyPowerNum = c.stamina;
+    setCounter("bodyPowerNum", c.stamina);
+    // The count left the cap a moment ago, so the refresh of the spend credits nothing.
+    setCounter("LastTimeForBody", int(eng::clock().nowSeconds()));
+    hub->isUnlimitBodyPower = c.unlimited;
+    hub->isRestartBlink = true;  // the previous attempt lost a life
+    hub->restartChance = 0;
+    hub->bodyPowerTimeStarted = true;
+    eng::Scene* scene = runEmptyScene();
+    ConfirmEnterPass* confirm = ConfirmEnterPass::create(2);
+    ASSERT_NE(confirm, nullptr);
+    int closed = 0;
+    confirm->setCloseScreenShot([&] { ++closed; });
+    scene->addChild(confirm);
+    step(30);
+    tap(menutest::worldOf(confirm->getStartButton()));
+    step();  // the new scene takes over at the start of the next frame
+    EXPECT_EQ(hub->bodyPowerNum, c.staminaAfter);
+    EXPECT_EQ(counter("bodyPowerNum"), std::to_string(c.staminaAfter));
+    EXPECT_EQ(closed, 0);
+    if (c.starts) {
+        EXPECT_NE(eng::Director::getInstance()->getRunningScene(), scene);
+        EXPECT_NE(Global::getInstance()->gameScene, nullptr);
+        EXPECT_EQ(hub->getPassIndex(), 2);
+        EXPECT_FALSE(hub->isRestartBlink);
+        EXPECT_EQ(hub->getRestartChance(), hub->limitRestartCount);
+    } else {
+        EXPECT_EQ(eng::Director::getInstance()->getRunningScene(), scene);
+        EXPECT_EQ(menutest::countNodes<BodyPowerLayer>(confirm), 1);
+        EXPECT_TRUE(hub->isRestartBlink);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfirmStart, ::testing::ValuesIn(kStartCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+using Confirm = menutest::MenuFixture;
+
+TEST_F(Confirm, EnterStartsOnceHoweverOftenItIsPressedInAFrame) {
+    Global* hub = Global::getInstance();
+    hub->bodyPowerTimeStarted = true;
+    eng::Scene* scene = runEmptyScene();
+    ConfirmEnterPass* confirm = ConfirmEnterPass::create(1);
+    scene->addChild(confirm);
+    step(30);
+    for (int i = 0; i < 3; ++i) {
+        eng::Director::getInstance()->queueKey(eng::KeyCode::ENTER, true);
+        eng::Director::getInstance()->queueKey(eng::KeyCode::ENTER, false);
+    }
+    step();
+    EXPECT_EQ(hub->bodyPowerNum, 27);
+    EXPECT_EQ(counter("bodyPowerNum"), "27");
+    step();
+    EXPECT_NE(Global::getInstance()->gameScene, nullptr);
+}
+
+TEST_F(Confirm, TwoTapsOnAStaminaShortStartOpenOneStaminaPanel) {
+    Global* hub = Global::getInstance();
+    hub->bodyPowerNum = 1;
+    eng::Scene* scene = runEmptyScene();
+    ConfirmEnterPass* confirm = ConfirmEnterPass::create(1);
+    scene->addChild(confirm);
+    step(30);
+    confirm->dealStart();
+    confirm->dealStart();
+    step();
+    EXPECT_EQ(menutest::countNodes<BodyPowerLayer>(scene), 1);
+}
+
+TEST_F(Confirm, LevelThatCannotBeBuiltStaysHereWithAToastAndCostsNothing) {
+    Global* hub = Global::getInstance();
+    hub->setPassIndex(1);
+    hub->restartChance = 1;
+    eng::Scene* scene = runEmptyScene();
+    ConfirmEnterPass* confirm = ConfirmEnterPass::create(Global::kLevelCount);  // no such file yet
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->getPreviewMap(), nullptr);
+    scene->addChild(confirm);
+    step(30);
+    confirm->dealStart();
+    step(2);
+    EXPECT_EQ(eng::Director::getInstance()->getRunningScene(), scene);
+    EXPECT_EQ(hub->bodyPowerNum, 30);
+    EXPECT_EQ(counter("bodyPowerNum"), "30");
+    EXPECT_EQ(hub->getPassIndex(), 1);
+    EXPECT_EQ(hub->getRestartChance(), 1);
+    ASSERT_EQ(host.toasts().size(), 1u);
+    EXPECT_EQ(host.toasts()[0], LevelStart::kCannotBuildToast);
+    EXPECT_EQ(confirm->getParent(), scene);
+}
+
+TEST_F(Confirm, TouchOutsideTheStartButtonClosesOnceAndRunsTheCloseCallback) {
+    eng::Scene* scene = runEmptyScene();
+    ConfirmEnterPass* confirm = ConfirmEnterPass::create(1);
+    int closed = 0;
+    confirm->setCloseScreenShot([&] { ++closed; });
+    scene->addChild(confirm);
+    step(30);
+    touch(eng::Director::TouchPhase::Began, {50.f, 50.f}, 0);
+    touch(eng::Director::TouchPhase::Began, {60.f, 60.f}, 1);
+    step();
+    touch(eng::Director::TouchPhase::Ended, {50.f, 50.f}, 0);
+    touch(eng::Director::TouchPhase::Ended, {60.f, 60.f}, 1);
+    step();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(menutest::countNodes<ConfirmEnterPass>(scene), 0);
+    EXPECT_EQ(Global::getInstance()->bodyPowerNum, 30);
+}
+
+TEST_F(Confirm, WithoutACloseCallbackClosingOnlyRemovesThePanel) {
+    eng::Scene* scene = runEmptyScene();
+    ConfirmEnterPass* confirm = ConfirmEnterPass::create(1);
+    scene->addChild(confirm);
+    step(30);
+    press(eng::KeyCode::ESCAPE);
+    EXPECT_EQ(menutest::countNodes<ConfirmEnterPass>(scene), 0);
+}
+
+}  // namespace
