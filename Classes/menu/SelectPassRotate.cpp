@@ -27,6 +27,7 @@
 #include "engine/ui/Button.h"
 #include "menu/ChapterButtonNode.h"
 #include "menu/ConfirmEnterPass.h"
+#include "menu/PlayerSelect.h"
 #include "menu/PromptNotEnoughStar.h"
 #include "menu/QX_NEW_HuoDong.h"
 
@@ -294,9 +295,6 @@ void SelectPassRotate::createTopUI() {
     topUI_->setCustomFunc([this](int id) { screenShotFunc(id); });
     topUI_->setLayerID(TopUI::kChapterWheel);
     topUI_->setOpenReplaceBlenkFunc([this] { openReplaceBlenk(); });
-    // The head opens the character selection; until that screen exists it only shows who plays.
-    if (topUI_->getHeadButton() && !panelFactories().count(kPlayerSelectPanel))
-        topUI_->getHeadButton()->setEnabled(false);
 }
 
 float SelectPassRotate::getRotation() const {
@@ -589,7 +587,7 @@ void SelectPassRotate::screenShotFunc(int id) {
         if (id == kConfirmPanel && pendingPanel_ == kConfirmPanel) hub->setPassIndex(pendingLevel_);
         return;
     }
-    if (id != kConfirmPanel && !panelFactories().count(id)) return;
+    if (id != kConfirmPanel && id != kPlayerSelectPanel && !panelFactories().count(id)) return;
     eng::Node* parent = getParent();
     if (!parent) return;
     pendingPanel_ = id;
@@ -647,6 +645,10 @@ void SelectPassRotate::screenShotFunc(int id) {
                 ConfirmEnterPass* confirm = ConfirmEnterPass::create(Global::getInstance()->getPassIndex());
                 if (confirm) confirm->setCloseScreenShot(close);
                 opened = confirm;
+            } else if (pendingPanel_ == kPlayerSelectPanel) {
+                PlayerSelect* select = PlayerSelect::create();
+                if (select) select->setCloseCallback(close);
+                opened = select;
             } else if (panelFactories().count(pendingPanel_)) {
                 opened = panelFactories()[pendingPanel_](close);
             }

@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "menu/ChapterButtonNode.h"
 #include "menu/ConfirmEnterPass.h"
+#include "menu/PlayerSelect.h"
 #include "menu/PromptNotEnoughStar.h"
 #include "menu/SelectPassRotate.h"
 #include "tests/game/menu/MenuTestSupport.h"
@@ -355,6 +356,26 @@ TEST_F(ChapterWheel, DamagedChapterCountIsReadAsTheNearestValidOne) {
         ASSERT_NE(wheel, nullptr) << stored;
         EXPECT_NEAR(wheel->getMinRotation(), SelectPassRotate::minRotationFor(stored < 1 ? 1 : 4), 1e-4);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChapterWheel, HeadOfTheTopBarOpensTheCharacterSelectionAndItsCloseBringsTheWheelBack) {
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    tap(menutest::worldOf(wheel->getTopUI()->getHeadButton()));
+    step(3);
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    auto* select = menutest::findNode<PlayerSelect>(scene);
+    ASSERT_NE(select, nullptr);
+    EXPECT_FALSE(wheel->isVisible());
+    EXPECT_FALSE(wheel->getTopUI()->isVisible());  // not in the screenshot behind the panel
+    select->closePlayerSelect();
+    step(2);
+    EXPECT_TRUE(wheel->isVisible());
+    EXPECT_EQ(wheel->getPendingPanel(), -1);
 }
 
 }  // namespace
