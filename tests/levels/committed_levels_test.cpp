@@ -10,7 +10,7 @@
 namespace {
 
 // The levels that exist so far, in play order.
-constexpr int kLevelCount = 3;
+constexpr int kLevelCount = 10;
 
 std::string replayPath(int level) {
     return std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" + std::to_string(level) + ".replay";

@@ -6,7 +6,12 @@ Usage: ascii_to_tmx.py SKETCH.txt OUT.tmx
 The sketch is 18 lines of 32 characters (one per 40 x 40 tile, top row first). Lines starting
 with '!' are settings, lines starting with ';' are comments:
   !chapter N        tileset "tiles/chapterN.png" (default 0)
-  !door enter=N     players each exit door takes (default 1)
+  !door enter=N     players each exit door "D" takes (default 1)
+  !obj NAME X Y [KEY=VALUE ...]
+                    any object of the "obstacle" group as a point at (X, Y) in game pixels
+                    (x from the left, y UP from the bottom of the level, as the game reads
+                    them); "type" becomes the object's type, every other KEY a property.
+                    See docs/levels.md for what (X, Y) means for each object kind.
 
 Characters:
   #  ground (soil; grass on top where nothing solid is above, edges at open sides)
@@ -15,6 +20,8 @@ Characters:
   P  player spawn (size type 0), standing on the cell's floor
   D  exit door, its bottom edge on the cell's floor
   *  star, at the cell's centre
+  ^  spikes standing on the cell's floor ("sting", type bottom)
+  R  control reverser ("reversedMove"), at the cell's centre
   .  or space: empty
 
 Solid cells become "terraObj" rectangles of the "physics" group: horizontal runs of a row,
@@ -28,11 +35,11 @@ W, H, T = 32, 18, 40
 SOLID = set("#=SBCM")
 BLOCK_TILE = {"S": 12, "B": 13, "C": 14, "M": 15}
 DECOR_TILE = {"t": 24, "f": 25, "r": 26, "b": 27, "m": 28, "F": 29, "g": 30, "v": 31}
-KNOWN = SOLID | set(DECOR_TILE) | set("PD*. ")
+KNOWN = SOLID | set(DECOR_TILE) | set("PD*^R. ")
 
 
 def read_sketch(path):
-    rows, settings = [], {"chapter": 0, "enter": 1}
+    rows, settings = [], {"chapter": 0, "enter": 1, "objects": []}
     for n, raw in enumerate(open(path, encoding="utf-8"), 1):
         line = raw.rstrip("\n")
         if line.startswith(";"):
@@ -43,6 +50,18 @@ def read_sketch(path):
                 settings["chapter"] = int(words[1])
             elif words[:1] == ["door"] and len(words) == 2 and words[1].startswith("enter="):
                 settings["enter"] = int(words[1][len("enter="):])
+            elif words[:1] == ["obj"] and len(words) >= 4:
+                try:
+                    x, y = int(words[2]), int(words[3])
+                except ValueError:
+                    sys.exit(f"{path}:{n}: !obj NAME X Y: X and Y are whole pixels")
+                props = {}
+                for word in words[4:]:
+                    if "=" not in word:
+                        sys.exit(f"{path}:{n}: {word!r} is not KEY=VALUE")
+                    key, value = word.split("=", 1)
+                    props[key] = value
+                settings["objects"].append((words[1], x, y, props))
             else:
                 sys.exit(f"{path}:{n}: unknown setting {line!r}")
             continue
@@ -147,6 +166,15 @@ def main():
                     ("door", f'x="{cx}" y="{floor}"', {"enter": str(settings["enter"])}))
             elif ch == "*":
                 objects["obstacle"].append(("star", f'x="{cx}" y="{r * T + T // 2}"', {}))
+            elif ch == "^":
+                objects["obstacle"].append(("sting", f'type="bottom" x="{cx}" y="{floor}"', {}))
+            elif ch == "R":
+                objects["obstacle"].append(("reversedMove", f'x="{cx}" y="{r * T + T // 2}"', {}))
+    for name, x, y, props in settings["objects"]:
+        props = dict(props)
+        kind = props.pop("type", None)
+        pos = (f'type="{kind}" ' if kind is not None else "") + f'x="{x}" y="{H * T - y}"'
+        objects["obstacle"].append((name, pos, props))
 
     k = settings["chapter"]
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
