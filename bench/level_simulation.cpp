@@ -69,7 +69,7 @@ void BM_LevelReplay(benchmark::State& state) {
         benchmark::Counter(double(frames) * kDt, benchmark::Counter::kIsRate);
     state.counters["frames"] = double(replay->lastFrame());
 }
-BENCHMARK(BM_LevelReplay)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelReplay)->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
 
 // Building a level scene: the level file, the terrain, the players and their pictures (cached
 // after the first build), up to its first frame.
@@ -83,7 +83,7 @@ void BM_LevelBuild(benchmark::State& state) {
         eng::Director::getInstance()->stepFrame(kDt);
     }
 }
-BENCHMARK(BM_LevelBuild)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelBuild)->Arg(1)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 // One frame at a time, in the scene's own order, with the level's part timed separately: the
 // scene's frame tick is taken off the scheduler and its two halves are called here instead.
@@ -127,7 +127,7 @@ void BM_LevelFrameSplit(benchmark::State& state) {
     state.counters["game_logic_us"] = logicNs / n / 1000.0;
     state.counters["world_step_us"] = stepNs / n / 1000.0;
 }
-BENCHMARK(BM_LevelFrameSplit)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrameSplit)->DenseRange(1, 10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
