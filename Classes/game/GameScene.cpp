@@ -9,12 +9,25 @@
 #include "engine/input/EventListener.h"
 #include "game/GameBgLayer.h"
 #include "game/GameLayer.h"
-#include "game/LevelKeyboardControl.h"
+#include "hud/GameUILayer.h"
 
 eng::Scene* GameScene::scene() {
+    // A level that fails half-way has already pointed the hub at its own layers; the level
+    // that is still running must keep them.
+    Global* hub = Global::getInstance();
+    GameScene* const runningScene = hub->gameScene;
+    GameLayer* const runningLayer = hub->gameLayer;
+    GameBgLayer* const runningBg = hub->gameBgLayer;
+    GameUILayer* const runningUI = hub->gameUILayer;
+    LevelOutcomeListener* const runningListener = hub->levelOutcomeListener;
     eng::Scene* scene = eng::Scene::create();
     GameScene* layer = GameScene::create();
     if (!scene || !layer) {
+        hub->gameScene = runningScene;
+        hub->gameLayer = runningLayer;
+        hub->gameBgLayer = runningBg;
+        hub->gameUILayer = runningUI;
+        hub->levelOutcomeListener = runningListener;
         eng::log("GameScene: level %d cannot be built", Global::getInstance()->getPassIndex());
         return nullptr;
     }
@@ -58,10 +71,11 @@ bool GameScene::init() {
     gameLayer_ = GameLayer::create();
     if (!gameLayer_) return false;
     addChild(gameLayer_, kZPlayLayer);
-    // The control layer (GameUILayer in level mode 1) goes here at kZControlLayer, created
-    // only now so that the play layer (world, map, objects, players) is complete before it.
-    keyboard_ = LevelKeyboardControl::create(gameLayer_->getPlayerManager());
-    if (keyboard_) addChild(keyboard_, kZKeyboardControl);
+    // Created only now, so that the play layer (world, map, objects, players) is complete
+    // before the controls.
+    uiLayer_ = GameUILayer::create(GameUILayer::kLevelMode);
+    if (!uiLayer_) return false;
+    addChild(uiLayer_, kZControlLayer);
 
     scheduleUpdate();
     if (hub->getIsMusicOpen())
@@ -73,14 +87,14 @@ bool GameScene::init() {
 void GameScene::update(float dt) {
     bgLayer_->updateGameBG();
     gameLayer_->updateGameLayer(dt);
-    // control layer: updateGameUI()
+    uiLayer_->updateGameUI();
 }
 
 void GameScene::onTouchesBegan(const std::vector<eng::Touch*>& touches, eng::Event* event) {
     for (eng::Touch* touch : touches) {
         bgLayer_->touchBegan(touch, event, touch->getId());
         gameLayer_->touchBegan(touch, event, touch->getId());
-        // control layer: touchBegan(touch, event, id)
+        uiLayer_->touchBegan(touch, event, touch->getId());
     }
 }
 
@@ -88,7 +102,7 @@ void GameScene::onTouchesMoved(const std::vector<eng::Touch*>& touches, eng::Eve
     for (eng::Touch* touch : touches) {
         bgLayer_->touchMoved(touch, event, touch->getId());
         gameLayer_->touchMoved(touch, event, touch->getId());
-        // control layer: touchMoved(touch, event, id)
+        uiLayer_->touchMoved(touch, event, touch->getId());
     }
 }
 
@@ -96,7 +110,7 @@ void GameScene::onTouchesEnded(const std::vector<eng::Touch*>& touches, eng::Eve
     for (eng::Touch* touch : touches) {
         bgLayer_->TouchEnded(touch, event, touch->getId());
         gameLayer_->TouchEnded(touch, event, touch->getId());
-        // control layer: TouchEnded(touch, event, id)
+        uiLayer_->TouchEnded(touch, event, touch->getId());
     }
 }
 

@@ -16,7 +16,7 @@ class Touch;
 
 class GameBgLayer;
 class GameLayer;
-class LevelKeyboardControl;
+class GameUILayer;
 
 class GameScene : public eng::Layer {
 public:
@@ -24,10 +24,10 @@ public:
     static constexpr int kZBackground = 1;
     static constexpr int kZPlayLayer = 2;
     static constexpr int kZControlLayer = 11;
-    static constexpr int kZKeyboardControl = 12;
 
     // A new scene holding a level scene for the hub's passIndex; the caller runs it or replaces
-    // the running scene with it. Null (with a log line) when the level cannot be built.
+    // the running scene with it. Null (with a log line) when the level cannot be built; the
+    // hub's level pointers then still name the level that is running.
     static eng::Scene* scene();
     static GameScene* create();
     bool init() override;
@@ -47,7 +47,7 @@ public:
 
     GameBgLayer* getGameBgLayer() const { return bgLayer_; }
     GameLayer* getGameLayer() const { return gameLayer_; }
-    LevelKeyboardControl* getKeyboardControl() const { return keyboard_; }
+    GameUILayer* getGameUILayer() const { return uiLayer_; }
 
     // The decision of this attempt, as the door manager reported it (Playing until then). The
     // first decision stands.
@@ -57,6 +57,6 @@ public:
 private:
     GameBgLayer* bgLayer_ = nullptr;
     GameLayer* gameLayer_ = nullptr;
-    LevelKeyboardControl* keyboard_ = nullptr;
+    GameUILayer* uiLayer_ = nullptr;
     LevelOutcome outcome_;
 };

@@ -98,7 +98,13 @@ protected:
     }
 
     // Builds and runs the level scene of a fixture map (or of a real level number).
-    GameScene* startFixture(const std::string& fixture) { return startLevel(installLevelFixture(fixture)); }
+    // Most fixture maps have no exit door, which wins at the first update; their tests are
+    // about the level itself, so the control layer is not told (the scene still records it).
+    GameScene* startFixture(const std::string& fixture) {
+        GameScene* scene = startLevel(installLevelFixture(fixture));
+        if (scene) Global::getInstance()->levelOutcomeListener = nullptr;
+        return scene;
+    }
     GameScene* startLevel(int number) {
         Global::getInstance()->setPassIndex(number);
         eng::Scene* scene = GameScene::scene();

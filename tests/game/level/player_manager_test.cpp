@@ -2,7 +2,6 @@
 // classification of contacts into bottom and head events.
 #include "engine/render/Sprite.h"
 #include "game/GamePhysics.h"
-#include "game/LevelKeyboardControl.h"
 #include "tests/game/level/LevelTestSupport.h"
 
 namespace {

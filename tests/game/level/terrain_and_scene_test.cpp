@@ -9,8 +9,8 @@
 #include "engine/render/Sprite.h"
 #include "game/GameBgLayer.h"
 #include "game/GamePhysics.h"
-#include "game/LevelKeyboardControl.h"
 #include "game/MapManager.h"
+#include "hud/GameUILayer.h"
 #include "tests/game/level/LevelTestSupport.h"
 
 namespace {
@@ -168,7 +168,9 @@ TEST_F(LevelFixture, SceneLayersManagersAndHubAreWiredUp) {
     EXPECT_EQ(game->getGameLayer()->getPlayerManager()->getLocalZOrder(), 7);
     EXPECT_EQ(game->getGameLayer()->getMapManager()->getTiledMapInfo()->getParent(),
               game->getGameLayer()->getMapManager());
-    ASSERT_NE(game->getKeyboardControl(), nullptr);
+    ASSERT_NE(game->getGameUILayer(), nullptr);
+    EXPECT_EQ(game->getGameUILayer()->getLocalZOrder(), GameScene::kZControlLayer);
+    EXPECT_EQ(Global::getInstance()->gameUILayer, game->getGameUILayer());
     EXPECT_EQ(audio->music, "sound/music/game.ogg");
     EXPECT_TRUE(audio->musicLoops);
 
