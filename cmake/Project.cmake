@@ -11,6 +11,10 @@ target_compile_definitions(project_options INTERFACE
   JUMPGAME_SOURCE_ASSET_DIR="${CMAKE_SOURCE_DIR}/assets"
   JUMPGAME_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
+# Sanitizer builds check programmer errors whatever their build type.
+if(NOT JUMPGAME_SANITIZE STREQUAL "")
+  target_compile_definitions(project_options INTERFACE ENG_ASSERTS)
+endif()
 if(JUMPGAME_SANITIZE STREQUAL "address")
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined
                          -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

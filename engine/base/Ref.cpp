@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "engine/base/Assert.h"
+
 namespace eng {
 
 Ref::~Ref() = default;
 
-void Ref::retain() { ++refCount_; }
+void Ref::retain() {
+    ++refCount_;
+}
 
 void Ref::release() {
-    if (refCount_ == 0) return;  // already being destroyed; a second release is a caller bug
+    ENG_ASSERT(refCount_ > 0, "release of an object nobody holds: one release too many");
+    if (refCount_ == 0) return;  // already being destroyed
     if (--refCount_ == 0 && !dying_) {
         dying_ = true;
         delete this;
@@ -17,6 +22,7 @@ void Ref::release() {
 }
 
 Ref* Ref::autorelease() {
+    ENG_ASSERT_MAIN_THREAD("the autorelease pool");
     AutoreleasePool::instance().add(this);
     return this;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "engine/core/Action.h"
 #include "engine/core/Node.h"
@@ -18,7 +19,9 @@ struct ActionManager::Entry {
 
 ActionManager::ActionManager() = default;
 
-ActionManager::~ActionManager() { removeAllActions(); }
+ActionManager::~ActionManager() {
+    removeAllActions();
+}
 
 std::shared_ptr<ActionManager::Entry> ActionManager::find(const Node* target) const {
     for (const auto& e : entries_)
@@ -37,6 +40,7 @@ void ActionManager::dropEntryIfEmpty(const std::shared_ptr<Entry>& entry) {
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
+    ENG_ASSERT_MAIN_THREAD("running an action");
     if (!action || !target) {
         log("ActionManager: addAction needs an action and a target");
         return;
@@ -162,8 +166,7 @@ void ActionManager::update(float dt) {
         for (Action* a : actions) a->retain();
         for (Action* a : actions) {
             if (entry->paused) break;
-            if (std::find(entry->actions.begin(), entry->actions.end(), a) == entry->actions.end())
-                continue;
+            if (std::find(entry->actions.begin(), entry->actions.end(), a) == entry->actions.end()) continue;
             a->step(dt);
             if (!a->isDone()) continue;
             auto it = std::find(entry->actions.begin(), entry->actions.end(), a);

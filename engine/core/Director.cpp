@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/core/ActionManager.h"
@@ -27,6 +28,7 @@ Director* Director::getInstance() {
     std::lock_guard<std::mutex> lock(g_creationMutex);
     d = g_director.load(std::memory_order_acquire);
     if (!d) {
+        ENG_ASSERT_MAIN_THREAD("making the director");
         d = new Director();
         g_director.store(d, std::memory_order_release);
     }
@@ -91,6 +93,7 @@ Director::~Director() {
 }
 
 void Director::runWithScene(Scene* scene) {
+    ENG_ASSERT_MAIN_THREAD("Director::runWithScene");
     if (!scene) {
         log("Director::runWithScene: null scene");
         return;
@@ -106,6 +109,7 @@ void Director::runWithScene(Scene* scene) {
 }
 
 void Director::replaceScene(Scene* scene) {
+    ENG_ASSERT_MAIN_THREAD("Director::replaceScene");
     if (!scene) {
         log("Director::replaceScene: null scene");
         return;
@@ -151,6 +155,7 @@ void Director::swapScenes() {
 }
 
 void Director::stepFrame(float dt) {
+    ENG_ASSERT_MAIN_THREAD("Director::stepFrame");
     deltaTime_ = dt;
     if (nextScene_) swapScenes();
     dispatchQueuedInput();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "engine/core/Action.h"
 #include "engine/core/ActionManager.h"
@@ -20,6 +21,7 @@ constexpr float kPi = 3.14159265358979f;
 }  // namespace
 
 Node::Node() {
+    ENG_ASSERT_MAIN_THREAD("making a node");
     Director* director = Director::getInstance();
     scheduler_ = director->getScheduler();
     actionManager_ = director->getActionManager();
@@ -56,6 +58,7 @@ void Node::addChild(Node* child) {
 }
 
 void Node::addChild(Node* child, int localZOrder) {
+    ENG_ASSERT_MAIN_THREAD("Node::addChild");
     if (!child) {
         log("Node::addChild: null child");
         return;

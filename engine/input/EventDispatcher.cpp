@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
@@ -68,6 +69,7 @@ EventDispatcher::~EventDispatcher() {
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    ENG_ASSERT_MAIN_THREAD("adding a listener");
     if (!listener || !node) {
         log("EventDispatcher: a scene-graph listener needs a listener and a node");
         return;
@@ -83,6 +85,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
+    ENG_ASSERT_MAIN_THREAD("adding a listener");
     if (!listener) {
         log("EventDispatcher: null listener");
         return;

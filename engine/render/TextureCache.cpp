@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/JobQueue.h"
@@ -58,6 +59,7 @@ std::string TextureCache::keyFor(const std::string& filename) const {
 }
 
 Texture2D* TextureCache::addImage(const std::string& filename) {
+    ENG_ASSERT_MAIN_THREAD("TextureCache::addImage");
     auto direct = textures_.find(filename);
     if (direct != textures_.end()) return direct->second.get();
     std::string key = keyFor(filename);
@@ -82,6 +84,7 @@ Texture2D* TextureCache::addImage(const Image& image, const std::string& key) {
 }
 
 void TextureCache::addImageAsync(const std::string& filename, Callback callback) {
+    ENG_ASSERT_MAIN_THREAD("TextureCache::addImageAsync");
     Director* director = Director::getInstance();
     std::string key = keyFor(filename);
     if (key.empty()) {

@@ -2,6 +2,7 @@
 
 #include "core/HostBridge.h"
 #include "core/MyAsync.h"
+#include "engine/base/Assert.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Animation.h"
@@ -36,7 +37,8 @@ TEST_F(Hub, FreshInstallValues) {
     EXPECT_TRUE(hub->getIsMusicOpen());
     EXPECT_TRUE(hub->getIsSoubdEffectOpen());
     EXPECT_EQ(hub->passDataCache[0], (std::vector<std::string>{"unlock", "0"}));
-    for (int i = 1; i < 76; ++i) EXPECT_EQ(hub->passDataCache[i], (std::vector<std::string>{"lock", "0"})) << i;
+    for (int i = 1; i < 76; ++i)
+        EXPECT_EQ(hub->passDataCache[i], (std::vector<std::string>{"lock", "0"})) << i;
     EXPECT_NE(hub->getMySqlite(), nullptr);
     EXPECT_NE(hub->getBodyPowerTime(), nullptr);
     EXPECT_NE(hub->getMyJniClass(), nullptr);
@@ -53,9 +55,10 @@ TEST_F(Hub, ProgressIsReadFromTheSaveFile) {
     };
     const Case cases[] = {
         {"all levels unlocked", "update passData set status = 'unlock'", 0, 76},
-        {"first 20 unlocked", "update passData set status = 'unlock' where cast(passNum as int) < 20", 20, 20},
-        {"a gap: the first locked level counts", "update passData set status = 'unlock' where passNum in ('1','2','5')",
-         3, 3},
+        {"first 20 unlocked", "update passData set status = 'unlock' where cast(passNum as int) < 20", 20,
+         20},
+        {"a gap: the first locked level counts",
+         "update passData set status = 'unlock' where passNum in ('1','2','5')", 3, 3},
     };
     Global::getInstance();
     for (const Case& c : cases) {
@@ -126,6 +129,26 @@ TEST_F(HostCallbackThread, ExitEndsTheMainLoopOnTheMainThread) {
     EXPECT_TRUE(director->isEnding());
 }
 
+namespace assertcheck {
+std::vector<std::string> failures;
+void record(const char*, const char* message, const char*, int) {
+    failures.emplace_back(message);
+}
+}  // namespace assertcheck
+
+TEST_F(HostCallbackThread, AnAnswerWithoutADirectorIsReportedAndDropped) {
+    eng::Director::destroyInstance();
+    assertcheck::failures.clear();
+    eng::AssertHandler previous = eng::setAssertHandler(&assertcheck::record);
+    Global* hub = Global::getInstance();
+    hub->coin = 150;
+    HostCallbacks::videoRewarded();
+    eng::setAssertHandler(previous);
+    EXPECT_EQ(eng::Director::getInstanceIfExists(), nullptr) << "no director made for it";
+    EXPECT_EQ(hub->coin, 150);
+    EXPECT_EQ(assertcheck::failures.size(), eng::kAssertsEnabled ? 1u : 0u);
+}
+
 TEST(HubMath, ParabolaThroughThreePoints) {
     const eng::Vec2 p1(1.f, 4.f), p2(2.f, 11.f), p3(4.f, 37.f);  // y = 2x² + x + 1
     float a = 0, b = 0, c = 0;
@@ -175,7 +198,8 @@ TEST_F(HubNodes, PauseOrResumeNodeReachesEveryDescendantButTheNode) {
     root->addChild(child);
     child->addChild(grandchild);
     scene->addChild(root);
-    for (eng::Node* n : {root, child, grandchild}) n->runAction(eng::MoveBy::create(1.f, eng::Vec2(60.f, 0.f)));
+    for (eng::Node* n : {root, child, grandchild})
+        n->runAction(eng::MoveBy::create(1.f, eng::Vec2(60.f, 0.f)));
     int ticks = 0;
     grandchild->schedule([&](float) { ++ticks; }, "tick");
 
