@@ -7,6 +7,7 @@
 #include "core/Global.h"
 #include "core/MyJniClass.h"
 #include "economy/CharacterLedger.h"
+#include "economy/TopUI.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -192,6 +193,13 @@ void LotteryLayer::createOtherRes() {
         coin->setPosition(drawButton_->getPosition() + eng::Vec2(-60.f, 5.f));
         coin->setScale(0.3f);
         addChild(coin);
+    }
+    topUI_ = TopUI::create();
+    if (topUI_) {
+        addChild(topUI_, 12);
+        topUI_->setLayerID(TopUI::kLottery);
+        topUI_->setCustomFunc([this](int) { closeLotteryLayer(); });
+        topUI_->headFunc = [this](int) { changePlayerSelectFunc(); };
     }
 }
 

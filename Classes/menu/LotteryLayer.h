@@ -23,6 +23,7 @@
 namespace eng {
 class Sprite;
 }
+class TopUI;
 
 class LotteryLayer : public eng::Layer, public b2ContactListener {
 public:
@@ -65,6 +66,7 @@ public:
     eng::ui::Button* getDrawButton() const { return drawButton_; }
     eng::Sprite* getWheel() const { return wheel_; }
     b2World* getWorld() const { return world_.get(); }
+    TopUI* getTopUI() const { return topUI_; }
 
 private:
     void initPhysicsWorld();
@@ -94,5 +96,6 @@ private:
     std::array<std::string, 3> lampStates_{kLampOff, kLampOff, kLampOff};
     eng::Sprite* wheel_ = nullptr;
     eng::ui::Button* drawButton_ = nullptr;
+    TopUI* topUI_ = nullptr;
     std::function<void()> closeCallback_;
 };

@@ -5,6 +5,7 @@
 #include "Tools/ShaderProgramTest/SpriteGray.h"
 #include "core/Global.h"
 #include "economy/CharacterLedger.h"
+#include "economy/TopUI.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
@@ -89,7 +90,14 @@ bool PlayerSelect::init() {
     actionMode_ = kEquipped;
     initData();
     createButtonForPlayer();
-    return actionButton_ != nullptr;
+    if (!actionButton_) return false;
+    topUI_ = TopUI::create();
+    if (topUI_) {
+        addChild(topUI_);
+        topUI_->setCustomFunc([this](int) { closePlayerSelect(); });
+        topUI_->setLayerID(TopUI::kPlayerSelect);
+    }
+    return true;
 }
 
 void PlayerSelect::initData() {
@@ -366,7 +374,7 @@ void PlayerSelect::dealEquipEvent() {
     records_[selected_].status = CharacterLedger::kEquip;
     dealTouchPlayerBtnForShow(selected_, true);
     resetEquipMarkPosition();
-    if (equipListener_) equipListener_(chosen.name, selected_);
+    if (topUI_) topUI_->updateHeadImage(chosen.name, selected_);
 }
 
 void PlayerSelect::showNotEnoughCoins() {

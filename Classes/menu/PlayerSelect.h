@@ -22,6 +22,7 @@ class Label;
 class Sprite;
 }  // namespace eng
 class SpriteGray;
+class TopUI;
 
 class PlayerSelect : public eng::Layer {
 public:
@@ -78,11 +79,7 @@ public:
     eng::Sprite* getPreview() const { return preview_; }
     eng::Label* getNameLabel() const { return nameLabel_; }
     eng::Label* getDescriptionLabel() const { return descriptionLabel_; }
-    // The top bar's head follows the equipped character through this (the top bar, once the
-    // owner gives it one).
-    void setEquipListener(std::function<void(const std::string& name, int selected)> listener) {
-        equipListener_ = std::move(listener);
-    }
+    TopUI* getTopUI() const { return topUI_; }
 
 private:
     void initData();
@@ -117,5 +114,5 @@ private:
     eng::Label* nameLabel_ = nullptr;
     eng::Label* descriptionLabel_ = nullptr;
     std::function<void()> closeCallback_;
-    std::function<void(const std::string&, int)> equipListener_;
+    TopUI* topUI_ = nullptr;
 };

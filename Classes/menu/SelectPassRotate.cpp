@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 #include "Tools/ShaderProgramTest/ClippBlenkCustomShape.h"
 #include "Tools/ShaderProgramTest/SpriteBlur.h"
@@ -27,6 +26,7 @@
 #include "engine/ui/Button.h"
 #include "menu/ChapterButtonNode.h"
 #include "menu/ConfirmEnterPass.h"
+#include "menu/LotteryLayer.h"
 #include "menu/PlayerSelect.h"
 #include "menu/PromptNotEnoughStar.h"
 #include "menu/QX_NEW_HuoDong.h"
@@ -37,11 +37,6 @@ constexpr int kArticleCount[SelectPassRotate::kChapterCount] = {15, 18, 23, 17};
 constexpr const char* kTouchTimer = "touchTimer";
 constexpr const char* kFling = "fling";
 
-std::map<int, SelectPassRotate::PanelFactory>& panelFactories() {
-    static std::map<int, SelectPassRotate::PanelFactory> factories;
-    return factories;
-}
-
 std::string chapterBackground(int chapter) {
     char path[64];
     std::snprintf(path, sizeof path, "selectPassRes/chapter%d/bg.jpg", chapter);
@@ -49,13 +44,6 @@ std::string chapterBackground(int chapter) {
 }
 
 }  // namespace
-
-void SelectPassRotate::setPanelFactory(int id, PanelFactory factory) {
-    if (factory)
-        panelFactories()[id] = std::move(factory);
-    else
-        panelFactories().erase(id);
-}
 
 eng::Scene* SelectPassRotate::scene() {
     eng::Scene* scene = eng::Scene::create();
@@ -235,15 +223,12 @@ void SelectPassRotate::createCloudEffect() {
 }
 
 void SelectPassRotate::createOtherRes() {
-    // The lottery machine is another screen of the game; the button shows once it exists.
-    if (panelFactories().count(kLotteryPanel)) {
-        lottery_ = panel::makeButton(
-            "menu/lotteryBtn.png", "", "",
-            [this](eng::Ref* sender, eng::ui::TouchEventType type) { buttonCallBack(sender, type); });
-        if (lottery_) {
-            lottery_->setPosition(1070.f, 660.f);
-            addChild(lottery_);
-        }
+    lottery_ = panel::makeButton(
+        "menu/lotteryBtn.png", "", "",
+        [this](eng::Ref* sender, eng::ui::TouchEventType type) { buttonCallBack(sender, type); });
+    if (lottery_) {
+        lottery_->setPosition(1070.f, 660.f);
+        addChild(lottery_);
     }
     online_ = panel::makeButton(
         "menu/btn_zaixianjiangli.png", "", "",
@@ -587,7 +572,7 @@ void SelectPassRotate::screenShotFunc(int id) {
         if (id == kConfirmPanel && pendingPanel_ == kConfirmPanel) hub->setPassIndex(pendingLevel_);
         return;
     }
-    if (id != kConfirmPanel && id != kPlayerSelectPanel && !panelFactories().count(id)) return;
+    if (id != kConfirmPanel && id != kPlayerSelectPanel && id != kLotteryPanel) return;
     eng::Node* parent = getParent();
     if (!parent) return;
     pendingPanel_ = id;
@@ -649,8 +634,10 @@ void SelectPassRotate::screenShotFunc(int id) {
                 PlayerSelect* select = PlayerSelect::create();
                 if (select) select->setCloseCallback(close);
                 opened = select;
-            } else if (panelFactories().count(pendingPanel_)) {
-                opened = panelFactories()[pendingPanel_](close);
+            } else if (pendingPanel_ == kLotteryPanel) {
+                LotteryLayer* lottery = LotteryLayer::create();
+                if (lottery) lottery->setCloseCallback(close);
+                opened = lottery;
             }
             if (!opened) {
                 destroyScreenShot();

@@ -57,12 +57,6 @@ public:
     // One notch of the mouse wheel adds this much fling speed.
     static constexpr float kScrollSpeed = 14.f;
 
-    // Panels that other parts of the game provide (the lottery). A factory gets the close
-    // callback the panel must call when it closes. Without one, the button that would open the
-    // panel is not offered.
-    using PanelFactory = std::function<eng::Node*(std::function<void()> close)>;
-    static void setPanelFactory(int id, PanelFactory factory);
-
     static eng::Scene* scene();
     static SelectPassRotate* create() { return eng::createObject<SelectPassRotate>(); }
     bool init() override;

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "economy/TopUI.h"
 #include "engine/base/Random.h"
 #include "engine/render/Sprite.h"
 #include "menu/LotteryAward.h"
@@ -122,13 +123,16 @@ TEST_F(LotteryTest, BackIsIgnoredWhileTheDrumKicks) {
     open();
     draw();
     step(60);
+    ASSERT_EQ(machine->getTopUI()->getLayerID(), TopUI::kLottery);
+    tap(machine->getTopUI()->getBackButton());
     machine->closeLotteryLayer();
     step();
     EXPECT_EQ(closed, 0);
     ASSERT_EQ(scene->getChildrenCount(), 1u);
-    step(static_cast<int>(LotteryLayer::kDrawSeconds * 60));  // the prize is dropping
+    step(static_cast<int>(LotteryLayer::kDrawSeconds * 60) - 60);  // the prize is dropping
     EXPECT_FALSE(machine->isRunning());
-    machine->closeLotteryLayer();
+    EXPECT_EQ(machine->getState(), LotteryLayer::State::Dropping);
+    tap(machine->getTopUI()->getBackButton());
     EXPECT_EQ(closed, 1);
     step();
     EXPECT_EQ(scene->getChildrenCount(), 0u);
@@ -145,7 +149,7 @@ TEST_F(LotteryTest, LeavingDuringTheDrawLosesNothing) {
         draw();
         const std::string prize = machine->getPrizeName();
         step(leaveAtFrame);
-        machine->changePlayerSelectFunc();  // the top bar's head, never refused
+        tap(machine->getTopUI()->getHeadButton());  // never refused
         step();
         EXPECT_EQ(storedCoins(), "0");
         EXPECT_EQ(statusOf(prize), "unlock");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Tools/ShaderProgramTest/SpriteGray.h"
+#include "economy/TopUI.h"
 #include "engine/base/Random.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -199,9 +200,9 @@ TEST_F(PlayerSelectTest, ThePageButtonsStopAtTheFirstAndTheThirdPage) {
 
 TEST_F(PlayerSelectTest, EquippingMovesTheMarkTheStoreAndTheTopBarsHead) {
     setCoins(1600);
-    std::vector<std::string> heads;
     open();
-    panel->setEquipListener([&](const std::string& name, int) { heads.push_back(name); });
+    ASSERT_NE(panel->getTopUI(), nullptr);
+    EXPECT_EQ(panel->getTopUI()->getHeadImagePath(), "player/player0/stay0.png");
     pick(1);
     pressAction();  // buy id 18
     settle();
@@ -210,7 +211,7 @@ TEST_F(PlayerSelectTest, EquippingMovesTheMarkTheStoreAndTheTopBarsHead) {
     EXPECT_EQ(storedStatus(18), "equip");
     EXPECT_EQ(storedStatus(0), "unlock");
     EXPECT_EQ(storedCount("equip"), 1);
-    EXPECT_EQ(heads, std::vector<std::string>{"player18"});
+    EXPECT_EQ(panel->getTopUI()->getHeadImagePath(), "player/player18/stay0.png");
     EXPECT_EQ(panel->getEquipMark()->getPosition(),
               panel->getSlots()[1].button->getPosition() + eng::Vec2(60.f, 60.f));
     settle();
@@ -223,11 +224,14 @@ TEST_F(PlayerSelectTest, EquippingMovesTheMarkTheStoreAndTheTopBarsHead) {
     EXPECT_EQ(storedCount("equip"), 1);
 }
 
-TEST_F(PlayerSelectTest, ClosingRunsTheOwnersCallback) {
+TEST_F(PlayerSelectTest, TheTopBarsBackClosesThePanelThroughTheOwnersCallback) {
     int closed = 0;
     open();
     panel->setCloseCallback([&] { ++closed; });
-    panel->closePlayerSelect();
+    ASSERT_EQ(panel->getTopUI()->getLayerID(), TopUI::kPlayerSelect);
+    tap(panel->getTopUI()->getHeadButton());  // the head does nothing here
+    EXPECT_EQ(closed, 0);
+    tap(panel->getTopUI()->getBackButton());
     step();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(scene->getChildrenCount(), 0u);
@@ -241,7 +245,7 @@ TEST_F(PlayerSelectTest, RandomTapsKeepTheSaveSound) {
     open();
     eng::seedRandom(12345);
     std::vector<eng::Node*> targets = {panel->getPreviousPageButton(), panel->getNextPageButton(),
-                                       panel->getActionButton()};
+                                       panel->getActionButton(), panel->getTopUI()->getHeadButton()};
     for (const auto& slot : panel->getSlots()) targets.push_back(slot.button);
     for (int i = 0; i < 400; ++i) {
         tap(targets[eng::randomRange(0, static_cast<int>(targets.size()) - 1)]);
