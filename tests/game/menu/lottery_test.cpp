@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "Tools/ShaderProgramTest/SpriteGray.h"
 #include "economy/TopUI.h"
 #include "engine/base/Random.h"
 #include "engine/render/Sprite.h"
@@ -157,10 +158,14 @@ TEST_F(LotteryTest, LeavingDuringTheDrawLosesNothing) {
         ASSERT_EQ(scene->getChildrenCount(), 1u);
         auto* select = dynamic_cast<PlayerSelect*>(scene->getChildren()[0]);
         ASSERT_NE(select, nullptr);
-        bool owned = false;
-        for (const PlayerSelect::Record& r : select->records())
-            if (r.name == prize) owned = r.status == "unlock";
-        EXPECT_TRUE(owned);
+        int position = -1;
+        for (size_t i = 0; i < select->records().size(); ++i)
+            if (select->records()[i].name == prize) position = static_cast<int>(i);
+        ASSERT_GE(position, 0);
+        EXPECT_EQ(select->records()[position].status, "unlock");
+        // Owned characters come first: it stands on the first page, in colour.
+        ASSERT_LT(position, PlayerSelect::kSlotsPerPage);
+        EXPECT_FALSE(select->getSlots()[position].head->isGray());
         select->closePlayerSelect();
         EXPECT_EQ(closed, 1);
         closed = 0;
