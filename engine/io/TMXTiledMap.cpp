@@ -13,6 +13,7 @@ namespace eng {
 namespace {
 // Keeps the 16-bit indices of a batch in range.
 constexpr size_t kMaxQuadsPerBatch = 16000;
+constexpr float kTexelInset = 0.5f;
 }  // namespace
 
 TMXTiledMap::TMXTiledMap() = default;
@@ -106,8 +107,12 @@ void TMXTiledMap::buildBatches() {
                 const float y0 = mapPx.height - (row + 1) * cell.height - layer.offset.y - ts->tileOffset.y;
                 const float x1 = x0 + src.size.width, y1 = y0 + src.size.height;
                 const float tw = float(texture->getPixelsWide()), th = float(texture->getPixelsHigh());
-                const float u0 = src.getMinX() / tw, u1 = src.getMaxX() / tw;
-                const float v0 = src.getMinY() / th, v1 = src.getMaxY() / th;  // v0: top row
+                // Half a texel in from the tile's edges: stretched by a scale that is not whole,
+                // linear filtering at the very edge would mix in the neighbouring tile of the
+                // image and draw a thin seam of it.
+                const float u0 = (src.getMinX() + kTexelInset) / tw, u1 = (src.getMaxX() - kTexelInset) / tw;
+                const float v0 = (src.getMinY() + kTexelInset) / th;  // v0: top row
+                const float v1 = (src.getMaxY() - kTexelInset) / th;
                 // Texture corners in vertex order bottom-left, bottom-right, top-left, top-right.
                 std::pair<float, float> uv[4] = {{u0, v1}, {u1, v1}, {u0, v0}, {u1, v0}};
                 // Tiled applies the diagonal flip (a transpose) first, then horizontal, then vertical.

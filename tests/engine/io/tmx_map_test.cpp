@@ -334,10 +334,11 @@ TEST_F(TmxTiledMapTest, DrawsEachLayerInFileOrderAsOneBatchPerTileset) {
     EXPECT_FLOAT_EQ(tile[0].y, 40.f);
     EXPECT_FLOAT_EQ(tile[3].x, 250.f);
     EXPECT_FLOAT_EQ(tile[3].y, 80.f);
-    EXPECT_FLOAT_EQ(tile[0].u, 40.f / 120.f);
-    EXPECT_FLOAT_EQ(tile[1].u, 80.f / 120.f);
-    EXPECT_FLOAT_EQ(tile[0].v, 1.f);  // bottom-left corner samples the image's bottom row
-    EXPECT_FLOAT_EQ(tile[2].v, 0.f);
+    // Texture corners sit half a texel inside the tile, so no neighbour bleeds in.
+    EXPECT_FLOAT_EQ(tile[0].u, 40.5f / 120.f);
+    EXPECT_FLOAT_EQ(tile[1].u, 79.5f / 120.f);
+    EXPECT_FLOAT_EQ(tile[0].v, 39.5f / 40.f);  // bottom-left corner samples the image's bottom row
+    EXPECT_FLOAT_EQ(tile[2].v, 0.5f / 40.f);
 
     EXPECT_TRUE(map->setLayerVisible("front", false));
     EXPECT_FALSE(map->isLayerVisible("front"));
@@ -368,14 +369,14 @@ TEST_F(TmxTiledMapTest, FlippedTilesSwapTheirTextureCorners) {
     const eng::Vertex* flipped = &v[6 * 4];
     EXPECT_FLOAT_EQ(flipped[0].x, 0.f);  // bottom row, first column
     EXPECT_FLOAT_EQ(flipped[0].y, 0.f);
-    EXPECT_FLOAT_EQ(flipped[0].u, 40.f / 120.f);  // left corner shows the tile's right edge
-    EXPECT_FLOAT_EQ(flipped[1].u, 0.f);
-    EXPECT_FLOAT_EQ(flipped[0].v, 1.f);
+    EXPECT_FLOAT_EQ(flipped[0].u, 39.5f / 120.f);  // left corner shows the tile's right edge
+    EXPECT_FLOAT_EQ(flipped[1].u, 0.5f / 120.f);
+    EXPECT_FLOAT_EQ(flipped[0].v, 39.5f / 40.f);
     // The external set's tile (gid 4): its first tile, inset by the margin.
     const auto& ext = renderer.triangles[1].vertices;
     ASSERT_EQ(ext.size(), 4u);
-    EXPECT_FLOAT_EQ(ext[0].u, 1.f / 120.f);
-    EXPECT_FLOAT_EQ(ext[2].v, 1.f / 40.f);
+    EXPECT_FLOAT_EQ(ext[0].u, 1.5f / 120.f);
+    EXPECT_FLOAT_EQ(ext[2].v, 1.5f / 40.f);
 }
 
 TEST_F(TmxTiledMapTest, MissingTilesetImageLeavesTheTilesOutButKeepsTheObjects) {
