@@ -1,5 +1,6 @@
 #include "engine/audio/AudioEngine.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/audio/null/NullAudioEngine.h"
@@ -29,6 +30,16 @@ AudioEngine* AudioEngine::getInstance() {
 void AudioEngine::setInstance(std::unique_ptr<AudioEngine> engine) {
     std::lock_guard<std::mutex> lock(instanceMutex());
     installed() = engine ? std::move(engine) : std::make_unique<NullAudioEngine>();
+}
+
+void AudioEngine::setVolume(float volume) {
+    volume_ = std::clamp(volume, 0.f, 1.f);
+    applyVolume(effectiveVolume());
+}
+
+void AudioEngine::setMuted(bool muted) {
+    muted_ = muted;
+    applyVolume(effectiveVolume());
 }
 
 void AudioEngine::destroyInstance() {

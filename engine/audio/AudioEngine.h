@@ -44,6 +44,23 @@ public:
 
     // Name of the backend for the log and --help ("sdl", "null").
     virtual const char* backendName() const = 0;
+
+    // One volume over every effect and the music, from 0 to 1 (clamped); the gain of each
+    // effect is scaled by it. Muting silences everything and keeps the volume for unmuting.
+    void setVolume(float volume);
+    float getVolume() const { return volume_; }
+    void setMuted(bool muted);
+    bool isMuted() const { return muted_; }
+    // What sounds now: 0 while muted, else the volume.
+    float effectiveVolume() const { return muted_ ? 0.f : volume_; }
+
+protected:
+    // The backend applies a new effective volume to what plays now and what plays later.
+    virtual void applyVolume(float effective) {}
+
+private:
+    float volume_ = 1.f;
+    bool muted_ = false;
 };
 
 }  // namespace eng

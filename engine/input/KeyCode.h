@@ -20,6 +20,13 @@ enum class KeyCode {
     P,
     R,
     F11,
+    // Sound: mute and volume down / up.
+    M,
+    MINUS,
+    EQUALS,
+    // A game controller's shoulder buttons.
+    PAD_LEFT_SHOULDER,
+    PAD_RIGHT_SHOULDER,
 };
 
 }  // namespace eng

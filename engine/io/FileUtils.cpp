@@ -146,6 +146,31 @@ std::string FileUtils::defaultWritablePath() {
     return "./" + name + "-data/";
 }
 
+std::string FileUtils::getConfigPath() const {
+    {
+        std::lock_guard<std::mutex> lock(writableMutex_);
+        if (!configPath_.empty()) return configPath_;
+    }
+    return getWritablePath();
+}
+
+bool FileUtils::setConfigPath(const std::string& dir) {
+    std::string path = withSlash(dir);
+    bool made = path.empty() || createDirectories(path);
+    std::lock_guard<std::mutex> lock(writableMutex_);
+    configPath_ = path;
+    return made;
+}
+
+std::string FileUtils::defaultConfigPath() {
+    const std::string name = getApplicationName();
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return withSlash(xdg) + name + "/";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return withSlash(home) + ".config/" + name + "/";
+    return "./" + name + "-config/";
+}
+
 bool FileUtils::createDirectories(const std::string& dir) {
     if (dir.empty()) return false;
     std::error_code ec;

@@ -39,6 +39,15 @@ public:
     static void setApplicationName(const std::string& name);
     static std::string getApplicationName();
 
+    // Where settings live. Always ends with '/'; the writable directory until one is set (and
+    // again after an empty one is set). Created when set; false (and one log line) when it
+    // cannot be.
+    std::string getConfigPath() const;
+    bool setConfigPath(const std::string& dir);
+    // The XDG config directory of the application: $XDG_CONFIG_HOME/<name> or
+    // ~/.config/<name>, with the name given to setApplicationName().
+    static std::string defaultConfigPath();
+
     // Writes through a temporary file and a rename, so readers see the old or the new
     // contents, never a torn file. False (and one log line) on failure.
     static bool writeFileAtomically(const std::string& path, const std::string& contents);
@@ -52,6 +61,7 @@ private:
     // Workers (the save database, settings) ask for the writable path too.
     mutable std::mutex writableMutex_;
     mutable std::string writablePath_;
+    std::string configPath_;  // guarded by writableMutex_
 };
 
 }  // namespace eng

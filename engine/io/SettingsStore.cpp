@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -83,7 +85,7 @@ void SettingsStore::destroyInstance() {
 }
 
 std::string SettingsStore::filePath() const {
-    return FileUtils::getInstance()->getWritablePath() + kFileName;
+    return FileUtils::getInstance()->getConfigPath() + kFileName;
 }
 
 void SettingsStore::loadLocked() {
@@ -91,8 +93,22 @@ void SettingsStore::loadLocked() {
     loaded_ = true;
     values_.clear();
     std::string path = filePath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;  // first run: no settings yet
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing) && !missing) return;  // first run: no settings yet
+    errno = 0;
+    std::ifstream in;
+    if (std::filesystem::is_directory(path, missing))
+        errno = EISDIR;
+    else
+        in.open(path, std::ios::binary);
+    if (!in.is_open()) {
+        // The player's settings are still in there: play on the defaults, and leave the file
+        // alone rather than write the defaults over it.
+        log("SettingsStore: cannot read %s (%s); using the default settings and leaving the file as it is",
+            path.c_str(), errno ? std::strerror(errno) : "not readable");
+        keepFile_ = true;
+        return;
+    }
     std::ostringstream buffer;
     buffer << in.rdbuf();
     std::map<std::string, std::string> parsed;
@@ -104,6 +120,7 @@ void SettingsStore::loadLocked() {
 }
 
 void SettingsStore::saveLocked() {
+    if (keepFile_) return;
     std::string text = std::string(header()) + "\n";
     for (const auto& [key, value] : values_) text += key + "=" + value + "\n";
     text += std::string(kFooter) + "\n";

@@ -1,5 +1,6 @@
 // Persistent key/value settings: integers and booleans by key, absent keys read as 0 / false.
-// Kept in "settings.ini" in the writable directory; every change rewrites the file atomically.
+// Kept in "settings.ini" in the config directory (FileUtils::getConfigPath); every change rewrites
+// the file atomically.
 // A damaged file is logged and read as empty; the next write replaces it. Thread-safe.
 #pragma once
 
@@ -31,6 +32,7 @@ private:
 
     std::mutex mutex_;
     bool loaded_ = false;
+    bool keepFile_ = false;  // the file exists but cannot be read: never written over
     std::map<std::string, std::string> values_;
 };
 

@@ -31,6 +31,7 @@ std::string freshWritableDir() {
     std::string dir = g_root + "/w" + std::to_string(++g_counter);
     std::filesystem::create_directories(dir);
     eng::FileUtils::getInstance()->setWritablePath(dir);
+    eng::FileUtils::getInstance()->setConfigPath("");  // settings beside the save again
     eng::SettingsStore::destroyInstance();
     return dir;
 }

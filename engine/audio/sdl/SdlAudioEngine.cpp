@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,29 @@ struct PitchedChunk {
     std::vector<int16_t> samples;
     Mix_Chunk chunk{};
 };
+// Sound libraries (ALSA above all) print a page of complaints on stderr while they look for a
+// device that is not there; the game says it once itself. Standard error goes to /dev/null
+// while this lives. Start-up only: nothing else prints then.
+class QuietStderr {
+public:
+    QuietStderr() {
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 }  // namespace
 
 struct SdlAudioEngine::Impl {
@@ -111,22 +136,36 @@ struct SdlAudioEngine::Impl {
 SdlAudioEngine::SdlAudioEngine() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<AudioEngine> SdlAudioEngine::create() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log("Audio: no sound device (%s); sounds are off", SDL_GetError());
-        return std::make_unique<NullAudioEngine>();
+    std::string failure;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            failure = SDL_GetError();
+        } else {
+            Mix_Init(MIX_INIT_OGG);
+            if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+                failure = Mix_GetError();
+                Mix_Quit();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
     }
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log("Audio: no sound device (%s); sounds are off", Mix_GetError());
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!failure.empty()) {
+        log("Audio: no sound device (%s); the game runs without sound", failure.c_str());
         return std::make_unique<NullAudioEngine>();
     }
     std::unique_ptr<SdlAudioEngine> engine(new SdlAudioEngine());
     Mix_QuerySpec(&engine->impl_->frequency, &engine->impl_->format, &engine->impl_->outputChannels);
     Mix_AllocateChannels(kChannels);
     Impl::primeSampleConverters();
+    engine->applyVolume(engine->effectiveVolume());  // the mixer's volumes outlive an engine
     return engine;
+}
+
+void SdlAudioEngine::applyVolume(float effective) {
+    const int volume = static_cast<int>(std::lround(std::clamp(effective, 0.f, 1.f) * MIX_MAX_VOLUME));
+    Mix_MasterVolume(volume);
+    Mix_VolumeMusic(volume);
 }
 
 SdlAudioEngine::~SdlAudioEngine() {
@@ -200,6 +239,10 @@ int SdlAudioEngine::playEffect(const std::string& filename, float pitch, float p
     impl_->channelIds[channel] = id;
     return id;
 }
+
+float SdlAudioEngine::mixerEffectVolume() const { return float(Mix_MasterVolume(-1)) / MIX_MAX_VOLUME; }
+
+float SdlAudioEngine::mixerMusicVolume() const { return float(Mix_VolumeMusic(-1)) / MIX_MAX_VOLUME; }
 
 bool SdlAudioEngine::isEffectPlaying(int id) const {
     if (id <= 0) return false;

@@ -16,7 +16,7 @@ namespace eng {
 class SdlAudioEngine final : public AudioEngine {
 public:
     // Opens the default sound device. When none opens, returns a null backend instead and
-    // logs one line saying so.
+    // logs one line saying so (what the sound libraries print on the way is held back).
     static std::unique_ptr<AudioEngine> create();
     ~SdlAudioEngine() override;
 
@@ -34,6 +34,12 @@ public:
 
     // True while the effect with this id is still sounding.
     bool isEffectPlaying(int id) const;
+    // The mixer's volumes of effects and music now, 0 to 1.
+    float mixerEffectVolume() const;
+    float mixerMusicVolume() const;
+
+protected:
+    void applyVolume(float effective) override;
 
 private:
     struct Impl;

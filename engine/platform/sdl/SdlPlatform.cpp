@@ -1,8 +1,13 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "engine/base/Log.h"
@@ -26,6 +31,81 @@ void setContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// SDL falls back to its off-screen driver when it reaches no display; that "window" shows
+// nothing to anyone, so it counts as no display unless it was asked for by name.
+bool invisibleDriver(const char* driver) {
+    if (!driver) return true;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return false;
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    return !wanted || std::strstr(wanted, driver) == nullptr;
+}
+
+// Whether an EWMH window manager runs on the X display. SDL's full screen is a request to the
+// window manager; without one nothing resizes the window (the picture stays at the old size,
+// and SDL believes the new one). SDL loads Xlib at run time, so its copy is borrowed here.
+bool x11HasWindowManager() {
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return true;  // cannot tell: trust the window manager
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    using InternAtom = unsigned long (*)(void*, const char*, int);
+    using RootWindow = unsigned long (*)(void*);
+    using GetProperty = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long,
+                                unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    auto openDisplay = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+    auto closeDisplay = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+    auto rootWindow = reinterpret_cast<RootWindow>(dlsym(xlib, "XDefaultRootWindow"));
+    auto getProperty = reinterpret_cast<GetProperty>(dlsym(xlib, "XGetWindowProperty"));
+    auto xfree = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+    bool found = true;
+    if (openDisplay && closeDisplay && internAtom && rootWindow && getProperty && xfree) {
+        if (void* display = openDisplay(nullptr)) {
+            found = false;
+            constexpr unsigned long kWindowType = 33;  // XA_WINDOW
+            unsigned long check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", 1);
+            unsigned long type = 0, items = 0, after = 0;
+            int format = 0;
+            unsigned char* data = nullptr;
+            if (check != 0 && getProperty(display, rootWindow(display), check, 0, 1, 0, kWindowType, &type,
+                                          &format, &items, &after, &data) == 0) {
+                found = items == 1;
+                if (data) xfree(data);
+            }
+            closeDisplay(display);
+        }
+    }
+    dlclose(xlib);
+    return found;
+}
+
+// The display a rectangle overlaps most, or -1 when it overlaps none.
+int displayShowing(const SDL_Rect& r) {
+    int best = -1, bestArea = 0;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds, overlap;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0 || !SDL_IntersectRect(&r, &bounds, &overlap)) continue;
+        // At least a grip's worth must show, or the player cannot reach the window.
+        if (overlap.w < 64 || overlap.h < 32) continue;
+        if (overlap.w * overlap.h > bestArea) {
+            bestArea = overlap.w * overlap.h;
+            best = i;
+        }
+    }
+    return best;
+}
+
+SDL_Surface* surfaceFromImage(const Image& image) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image.getWidth(), image.getHeight(), 32,
+                                                          SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return nullptr;
+    for (int y = 0; y < image.getHeight(); ++y)
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch,
+                    image.getData() + size_t(y) * image.getWidth() * 4, size_t(image.getWidth()) * 4);
+    return surface;
 }
 
 KeyCode mapKey(SDL_Keycode key) {
@@ -58,6 +138,15 @@ KeyCode mapKey(SDL_Keycode key) {
             return KeyCode::P;
         case SDLK_r:
             return KeyCode::R;
+        case SDLK_m:
+            return KeyCode::M;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+            return KeyCode::MINUS;
+        case SDLK_EQUALS:
+        case SDLK_PLUS:
+        case SDLK_KP_PLUS:
+            return KeyCode::EQUALS;
         default:
             return KeyCode::NONE;
     }
@@ -67,7 +156,7 @@ KeyCode mapKey(SDL_Keycode key) {
 struct PadState {
     SDL_GameController* controller = nullptr;
     bool dpadLeft = false, dpadRight = false, stickLeft = false, stickRight = false;
-    bool south = false, east = false, back = false;
+    bool south = false, east = false, back = false, leftShoulder = false, rightShoulder = false;
 };
 
 // Stick hysteresis: pressed beyond the first, released inside the second.
@@ -82,17 +171,29 @@ struct SdlPlatform::State {
     std::unique_ptr<GLES2Renderer> renderer;
     bool vsyncActive = false;
     bool fullscreen = false;
+    // Full screen as a borderless window over the display, when no window manager does it.
+    bool emulatedFullscreen = false;
+    // The windowed size and place, kept while full screen.
+    WindowGeometry windowed;
+    bool screenshotWanted = false;
     bool background = false;
     bool quit = false;
     bool mouseDown = false;
     std::map<SDL_JoystickID, PadState> pads;
     bool heldLeft = false, heldRight = false, heldUp = false, heldEscape = false;
+    bool heldLeftShoulder = false, heldRightShoulder = false;
     std::map<SDL_FingerID, int> fingers;
     bool videoStarted = false;
 };
 
 SdlPlatform::SdlPlatform(SdlPlatformOptions options)
-    : options_(std::move(options)), s_(std::make_unique<State>()) {}
+    : options_(std::move(options)), s_(std::make_unique<State>()) {
+    s_->windowed.x = options_.x;
+    s_->windowed.y = options_.y;
+    s_->windowed.width = options_.width;
+    s_->windowed.height = options_.height;
+    s_->windowed.fullscreen = options_.fullscreen;
+}
 
 SdlPlatform::~SdlPlatform() {
     for (auto& [id, pad] : s_->pads)
@@ -112,44 +213,169 @@ Vec2 SdlPlatform::windowToDesign(float x, float y, int windowWidth, int windowHe
             (float(windowHeight) - y) * design.height / float(windowHeight)};
 }
 
-int SdlPlatform::run(Application& app) {
+WindowGeometry SdlPlatform::windowGeometry() const {
+    WindowGeometry g = s_->windowed;
+    g.fullscreen = s_->window ? s_->fullscreen : options_.fullscreen;
+    return g;
+}
+
+std::string SdlPlatform::executableDir() {
+    char* base = SDL_GetBasePath();
+    if (!base) return {};
+    std::string dir = base;
+    SDL_free(base);
+    return dir;
+}
+
+std::string SdlPlatform::screenshotFileIn(const std::string& dir) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string base = dir;
+    if (!base.empty() && base.back() != '/') base += '/';
+    base += std::string("screenshot-") + stamp;
+    std::string path = base + ".png";
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(path, ec); ++n) path = base + "-" + std::to_string(n) + ".png";
+    return path;
+}
+
+bool SdlPlatform::open() {
     State& s = *s_;
-    Director* director = Director::getInstance();
+    if (s.window) return true;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Without a runtime directory no Wayland compositor can be reached, and the Wayland
+    // library says so on stderr; the other drivers are asked quietly.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
-        log("SdlPlatform: SDL does not start: %s", SDL_GetError());
-        return 1;
+        log("SdlPlatform: no display to open a window on (%s)", SDL_GetError());
+        failure_ = Failure::NoDisplay;
+        return false;
     }
     s.videoStarted = true;
+    if (invisibleDriver(SDL_GetCurrentVideoDriver())) {
+        log("SdlPlatform: no display to open a window on (SDL found only its \"%s\" driver)",
+            SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none");
+        failure_ = Failure::NoDisplay;
+        return false;
+    }
+    if (!options_.controllerMappingsPath.empty()) {
+        std::error_code ec;
+        if (std::filesystem::exists(options_.controllerMappingsPath, ec)) {
+            int added = SDL_GameControllerAddMappingsFromFile(options_.controllerMappingsPath.c_str());
+            if (added < 0)
+                log("SdlPlatform: cannot read the controller mappings %s (%s); the built-in ones stay",
+                    options_.controllerMappingsPath.c_str(), SDL_GetError());
+            else
+                log("SdlPlatform: %d controller mappings from %s", added, options_.controllerMappingsPath.c_str());
+        }
+    }
+
     setContextAttributes();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    s.fullscreen = options_.fullscreen;
-    s.window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options_.width, options_.height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (options_.x && options_.y) {
+        SDL_Rect wanted{*options_.x, *options_.y, options_.width, options_.height};
+        if (displayShowing(wanted) >= 0) {
+            x = *options_.x;
+            y = *options_.y;
+        }
+    }
+    s.window = SDL_CreateWindow(options_.title.c_str(), x, y, options_.width, options_.height, flags);
     if (!s.window) {
         log("SdlPlatform: no window: %s", SDL_GetError());
-        return 1;
+        failure_ = Failure::NoWindow;
+        return false;
+    }
+    SDL_SetWindowMinimumSize(s.window, 320, 180);
+    if (!options_.iconPath.empty()) {
+        if (std::unique_ptr<Image> icon = Image::fromFile(options_.iconPath)) {
+            if (SDL_Surface* surface = surfaceFromImage(*icon)) {
+                SDL_SetWindowIcon(s.window, surface);
+                SDL_FreeSurface(surface);
+            }
+        }
     }
     s.context = SDL_GL_CreateContext(s.window);
     if (!s.context) {
         log("SdlPlatform: no OpenGL ES 2.0 context: %s", SDL_GetError());
-        return 1;
+        failure_ = Failure::NoGL;
+        return false;
     }
     SDL_GL_MakeCurrent(s.window, s.context);
     s.vsyncActive = options_.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options_.vsync) SDL_GL_SetSwapInterval(0);
-
     s.renderer = std::make_unique<GLES2Renderer>();
-    if (!s.renderer->init()) return 1;
+    if (!s.renderer->init()) {
+        failure_ = Failure::NoGL;
+        return false;
+    }
+    int px = 0, py = 0;
+    SDL_GetWindowPosition(s.window, &px, &py);
+    s.windowed.x = px;
+    s.windowed.y = py;
+    SDL_GetWindowSize(s.window, &s.windowed.width, &s.windowed.height);
+    return true;
+}
+
+int SdlPlatform::run(Application& app) {
+    State& s = *s_;
+    Director* director = Director::getInstance();
+    if (!open()) return 1;
+
     auto updateSizes = [&] {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(s.window, &w, &h);
         s.renderer->setWindowPixelSize(w, h);
         s.renderer->setDesignSize(director->getWinSize());
     };
+    // The windowed size and place, remembered while the window is not full screen (nor
+    // maximised), so full screen and the next start go back to them.
+    auto rememberWindowed = [&] {
+        if (s.fullscreen || (SDL_GetWindowFlags(s.window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) return;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(s.window, &x, &y);
+        s.windowed.x = x;
+        s.windowed.y = y;
+        SDL_GetWindowSize(s.window, &s.windowed.width, &s.windowed.height);
+    };
+    auto setFullscreen = [&](bool on) {
+        if (on == s.fullscreen) return;
+        if (on) {
+            rememberWindowed();
+            s.fullscreen = true;
+            const char* driver = SDL_GetCurrentVideoDriver();
+            s.emulatedFullscreen = driver && std::strcmp(driver, "x11") == 0 && !x11HasWindowManager();
+            if (s.emulatedFullscreen) {
+                SDL_Rect bounds;
+                int display = std::max(0, SDL_GetWindowDisplayIndex(s.window));
+                if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+                    SDL_SetWindowBordered(s.window, SDL_FALSE);
+                    SDL_SetWindowPosition(s.window, bounds.x, bounds.y);
+                    SDL_SetWindowSize(s.window, bounds.w, bounds.h);
+                }
+            } else {
+                SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
+        } else {
+            s.fullscreen = false;
+            if (s.emulatedFullscreen)
+                SDL_SetWindowBordered(s.window, SDL_TRUE);
+            else
+                SDL_SetWindowFullscreen(s.window, 0);
+            s.emulatedFullscreen = false;
+            // Some window managers leave the window at the screen's size; put it back.
+            SDL_SetWindowSize(s.window, s.windowed.width, s.windowed.height);
+            if (s.windowed.x && s.windowed.y) SDL_SetWindowPosition(s.window, *s.windowed.x, *s.windowed.y);
+        }
+        updateSizes();
+    };
+    if (options_.fullscreen) setFullscreen(true);
     updateSizes();
     director->setRenderer(s.renderer.get());
 
@@ -165,11 +391,6 @@ int SdlPlatform::run(Application& app) {
         SDL_GetWindowSize(s.window, &w, &h);
         return windowToDesign(float(x), float(y), w, h, director->getWinSize());
     };
-    auto toggleFullscreen = [&] {
-        s.fullscreen = !s.fullscreen;
-        SDL_SetWindowFullscreen(s.window, s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        updateSizes();
-    };
     auto enterBackground = [&] {
         if (s.background) return;
         s.background = true;
@@ -181,12 +402,14 @@ int SdlPlatform::run(Application& app) {
         app.applicationWillEnterForeground();
     };
     auto updatePadKeys = [&] {
-        bool left = false, right = false, up = false, escape = false;
+        bool left = false, right = false, up = false, escape = false, leftShoulder = false, rightShoulder = false;
         for (const auto& [id, p] : s.pads) {
             left |= p.dpadLeft || p.stickLeft;
             right |= p.dpadRight || p.stickRight;
             up |= p.south;
             escape |= p.east || p.back;
+            leftShoulder |= p.leftShoulder;
+            rightShoulder |= p.rightShoulder;
         }
         auto send = [&](bool now, bool& held, KeyCode key) {
             if (now != held) director->queueKey(key, now);
@@ -196,6 +419,8 @@ int SdlPlatform::run(Application& app) {
         send(right, s.heldRight, KeyCode::RIGHT_ARROW);
         send(up, s.heldUp, KeyCode::UP_ARROW);
         send(escape, s.heldEscape, KeyCode::ESCAPE);
+        send(leftShoulder, s.heldLeftShoulder, KeyCode::PAD_LEFT_SHOULDER);
+        send(rightShoulder, s.heldRightShoulder, KeyCode::PAD_RIGHT_SHOULDER);
     };
 
     auto handle = [&](const SDL_Event& e) {
@@ -207,6 +432,10 @@ int SdlPlatform::run(Application& app) {
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         updateSizes();
+                        rememberWindowed();
+                        break;
+                    case SDL_WINDOWEVENT_MOVED:
+                        rememberWindowed();
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -227,7 +456,11 @@ int SdlPlatform::run(Application& app) {
                 SDL_Keycode k = e.key.keysym.sym;
                 if (k == SDLK_F11 ||
                     ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
-                    if (down) toggleFullscreen();
+                    if (down) setFullscreen(!s.fullscreen);
+                    break;
+                }
+                if (k == SDLK_F12) {
+                    if (down && !options_.screenshotDir.empty()) s.screenshotWanted = true;
                     break;
                 }
                 KeyCode code = mapKey(k);
@@ -321,6 +554,12 @@ int SdlPlatform::run(Application& app) {
                     case SDL_CONTROLLER_BUTTON_BACK:
                         p.back = down;
                         break;
+                    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                        p.leftShoulder = down;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                        p.rightShoulder = down;
+                        break;
                     default:
                         break;
                 }
@@ -389,6 +628,18 @@ int SdlPlatform::run(Application& app) {
             }
             break;
         }
+        if (s.screenshotWanted) {
+            s.screenshotWanted = false;
+            std::string path = screenshotFileIn(options_.screenshotDir);
+            int w = s.renderer->getWindowPixelWidth(), h = s.renderer->getWindowPixelHeight();
+            std::vector<uint8_t> rgba;
+            bool saved = s.renderer->readPixels(0, 0, 0, w, h, rgba) && Image(w, h, std::move(rgba)).saveToFile(path);
+            if (saved)
+                log("SdlPlatform: screenshot saved to %s", path.c_str());
+            else
+                log("SdlPlatform: could not save the screenshot %s", path.c_str());
+            if (options_.onScreenshot) options_.onScreenshot(saved ? path : std::string());
+        }
         SDL_GL_SwapWindow(s.window);
         if (options_.frameLimit && frame >= options_.frameLimit) break;
         if (!s.vsyncActive) {
@@ -400,6 +651,7 @@ int SdlPlatform::run(Application& app) {
                 SDL_Delay(Uint32(wait * 1000.0));
         }
     }
+    rememberWindowed();
     director->setRenderer(nullptr);
     return exitCode;
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -14,10 +15,20 @@ namespace eng {
 
 class GLES2Renderer;
 
+// Where the window is when it is not full screen, and whether it is full screen.
+struct WindowGeometry {
+    std::optional<int> x, y;  // absent: centred on the first display
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+};
+
 struct SdlPlatformOptions {
     std::string title = "My Game";
     int width = 1280;
     int height = 720;
+    // A remembered position; ignored (centred) when the window would land on no display.
+    std::optional<int> x, y;
     bool fullscreen = false;
     bool vsync = true;
     // Ends after this many frames (0: until the director ends or the window closes).
@@ -28,13 +39,37 @@ struct SdlPlatformOptions {
     // Above 0: every frame steps exactly this long (a replay gives the same run as headless),
     // and frames are paced to it in real time even with a frame limit.
     float fixedFrameTime = 0.f;
+    // PNG shown as the window icon (through the file search path); empty: none.
+    std::string iconPath;
+    // Extra game controller mappings (SDL's gamecontrollerdb.txt format), read when the file
+    // exists. A file that cannot be read gives one log line; the built-in mappings stay.
+    std::string controllerMappingsPath;
+    // F12 saves the next frame as a PNG in this folder (empty: F12 does nothing) and reports
+    // the file (empty when it failed) to onScreenshot.
+    std::string screenshotDir;
+    std::function<void(const std::string& path)> onScreenshot;
 };
 
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(SdlPlatformOptions options = {});
     ~SdlPlatform() override;
+    // Starts SDL's video and opens the window and its GL context; run() does it when not done
+    // yet. False (and failure() says why) when there is no display or no usable GL.
+    bool open();
     int run(Application& app) override;
+
+    enum class Failure { None, NoDisplay, NoWindow, NoGL };
+    Failure failure() const { return failure_; }
+    // The windowed size and place (kept while full screen) and the full-screen state, as the
+    // window last was; the options' values before the window opens.
+    WindowGeometry windowGeometry() const;
+
+    // The folder of the running executable (SDL's base path, with a trailing '/'), or empty.
+    static std::string executableDir();
+    // The next F12-style screenshot path in a folder: "screenshot-YYYYMMDD-HHMMSS.png", with a
+    // number added when that name is taken.
+    static std::string screenshotFileIn(const std::string& dir);
     // Called before every frame with the frame number (from 1), after the window's events
     // were queued; a replay driver queues its input here.
     void setBeforeFrame(std::function<void(unsigned)> fn) { beforeFrame_ = std::move(fn); }
@@ -47,6 +82,7 @@ public:
 private:
     struct State;
     SdlPlatformOptions options_;
+    Failure failure_ = Failure::None;
     std::unique_ptr<State> s_;
     std::function<void(unsigned)> beforeFrame_;
     std::function<void(unsigned)> afterFrame_;

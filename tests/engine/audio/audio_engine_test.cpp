@@ -2,8 +2,13 @@
 // device, its fall-back when no device opens, and preloads from many threads at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,7 +106,36 @@ TEST(SdlAudioTest, FallsBackToNullWithOneLogLineWhenNoDeviceOpens) {
     EXPECT_STREQ(audio->backendName(), "null");
     EXPECT_EQ(logs.lines().size(), 1u);
     EXPECT_EQ(logs.count("no sound device"), 1u);
+    EXPECT_EQ(logs.count("the game runs without sound"), 1u);
     EXPECT_TRUE(audio->preloadEffect(kBeep));  // and it still works as the null backend
+}
+
+// The sound libraries' own complaints about a missing device stay off stderr; the one log
+// line says it all.
+TEST(SdlAudioTest, NoDeviceLeavesStderrQuiet) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    ScopedEnv card("AUDIODEV", "hw:99");  // a card no machine has
+    const std::string captured = testenv::rootDir() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    std::string backend;
+    {
+        testenv::LogCapture logs;
+        std::unique_ptr<eng::AudioEngine> audio = eng::SdlAudioEngine::create();
+        backend = audio->backendName();
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::ifstream in(captured);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (backend != "null") GTEST_SKIP() << "an ALSA device opened here";
+    EXPECT_EQ(text.str(), "");
 }
 
 class SdlDummyAudioTest : public ::testing::Test {
@@ -139,6 +173,38 @@ TEST_F(SdlDummyAudioTest, PlaysAndStopsEffectsAndMusic) {
     sdl->resumeAll();
     sdl->stopBackgroundMusic();
     EXPECT_FALSE(sdl->isMusicPlaying());
+}
+
+TEST(AudioVolumeTest, VolumeIsClampedAndMutingKeepsIt) {
+    eng::NullAudioEngine audio;
+    EXPECT_FLOAT_EQ(audio.effectiveVolume(), 1.f);
+    audio.setVolume(1.7f);
+    EXPECT_FLOAT_EQ(audio.getVolume(), 1.f);
+    audio.setVolume(-0.3f);
+    EXPECT_FLOAT_EQ(audio.getVolume(), 0.f);
+    audio.setVolume(0.6f);
+    audio.setMuted(true);
+    EXPECT_FLOAT_EQ(audio.effectiveVolume(), 0.f);
+    EXPECT_FLOAT_EQ(audio.getVolume(), 0.6f);
+    audio.setMuted(false);
+    EXPECT_FLOAT_EQ(audio.effectiveVolume(), 0.6f);
+}
+
+TEST_F(SdlDummyAudioTest, VolumeAndMuteReachTheMixer) {
+    sdl->setVolume(0.5f);
+    EXPECT_NEAR(sdl->mixerEffectVolume(), 0.5f, 0.01f);
+    EXPECT_NEAR(sdl->mixerMusicVolume(), 0.5f, 0.01f);
+    sdl->setMuted(true);
+    EXPECT_FLOAT_EQ(sdl->mixerEffectVolume(), 0.f);
+    EXPECT_FLOAT_EQ(sdl->mixerMusicVolume(), 0.f);
+    sdl->setMuted(false);
+    EXPECT_NEAR(sdl->mixerEffectVolume(), 0.5f, 0.01f);
+    // A new engine starts at full volume whatever the last one left in the mixer.
+    audio.reset();
+    audio = eng::SdlAudioEngine::create();
+    auto* again = dynamic_cast<eng::SdlAudioEngine*>(audio.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_FLOAT_EQ(again->mixerEffectVolume(), 1.f);
 }
 
 TEST_F(SdlDummyAudioTest, MissingOrBrokenFilesGiveOneLogLineEach) {

@@ -85,6 +85,30 @@ TEST_F(FileUtilsTest, DefaultWritablePathFollowsXdg) {
     if (oldXdg) setenv("XDG_DATA_HOME", saveXdg.c_str(), 1);
 }
 
+TEST_F(FileUtilsTest, SettingsFolderFollowsTheWritableOneUntilSetAndXdgByDefault) {
+    EXPECT_EQ(fu->getConfigPath(), fu->getWritablePath());
+    EXPECT_TRUE(fu->setConfigPath(root + "/settings"));
+    EXPECT_EQ(fu->getConfigPath(), root + "/settings/");
+    EXPECT_TRUE(fs::is_directory(root + "/settings"));
+    std::ofstream(root + "/file") << "x";
+    EXPECT_FALSE(fu->setConfigPath(root + "/file/below")) << "a folder under a file cannot be made";
+    EXPECT_TRUE(fu->setConfigPath(""));
+    EXPECT_EQ(fu->getConfigPath(), fu->getWritablePath());
+
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    std::string saveXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_CONFIG_HOME", "/tmp/xdg-config-test", 1);
+    EXPECT_EQ(FileUtils::defaultConfigPath(), "/tmp/xdg-config-test/jumpgame/");
+    setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
+    if (const char* home = std::getenv("HOME")) {
+        EXPECT_EQ(FileUtils::defaultConfigPath(), std::string(home) + "/.config/jumpgame/");
+    }
+    if (oldXdg)
+        setenv("XDG_CONFIG_HOME", saveXdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(FileUtilsTest, AtomicWriteReplacesWholeFileOrNothing) {
     std::string path = root + "/save.txt";
     ASSERT_TRUE(FileUtils::writeFileAtomically(path, "old contents"));

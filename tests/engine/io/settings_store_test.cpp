@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,48 @@ TEST_F(SettingsStoreTest, DamagedFileReadsEmptyIsLoggedOnceAndReplaced) {
         EXPECT_EQ(s->getIntegerForKey("lives"), 5);
         EXPECT_EQ(s->getIntegerForKey("coins"), 0);
         EXPECT_EQ(logs.count("damaged"), 1u) << "the rewritten file is sound";
+    }
+}
+
+// A settings file that is there but cannot be read still holds the player's settings: the
+// game plays on the defaults and never writes over it.
+TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsLeftAlone) {
+    std::string path = SettingsStore::getInstance()->filePath();
+    SettingsStore::getInstance()->setIntegerForKey("volume", 3);
+    const std::string kept = readAll(path);
+    struct Case {
+        const char* what;
+        bool asRootToo;
+        void (*make)(const std::string& path);
+        void (*undo)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"no read permission", false, [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms::none); },
+         [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms::owner_all); }},
+        {"a folder in its place", true,
+         [](const std::string& p) {
+             std::filesystem::rename(p, p + ".aside");
+             std::filesystem::create_directory(p);
+         },
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::rename(p + ".aside", p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.asRootToo && geteuid() == 0) continue;  // root reads anything
+        c.make(path);
+        testenv::LogCapture logs;
+        SettingsStore* s = restart();
+        EXPECT_EQ(s->getIntegerForKey("volume", 7), 7);
+        s->setIntegerForKey("volume", 9);
+        s->setBoolForKey("other", true);
+        EXPECT_EQ(logs.count("cannot read " + path), 1u);
+        EXPECT_EQ(s->getIntegerForKey("volume"), 9) << "this run still sees its changes";
+        c.undo(path);
+        EXPECT_EQ(readAll(path), kept);
+        EXPECT_EQ(restart()->getIntegerForKey("volume"), 3);
     }
 }
 
