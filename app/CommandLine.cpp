@@ -16,9 +16,12 @@ bool parseNumber(const char* text, T& value, T lo, T hi) {
 
 std::string commandLineHelp() {
     return "usage: jumpgame [options]\n"
+           "A casual side-view platformer: 27 characters, 76 levels in 4 chapters.\n"
+           "\n"
+           "Options:\n"
            "  --headless         run without a window, sound device or drawing (dt 1/60)\n"
-           "  --data-dir DIR     keep the save database, settings and log in DIR\n"
-           "                     (default: $XDG_DATA_HOME/jumpgame or ~/.local/share/jumpgame)\n"
+           "  --data-dir DIR     keep the save database, settings, log and screenshots in DIR\n"
+           "  --assets DIR       read the game's assets from DIR (it must hold asset-manifest.txt)\n"
            "  --level N          start directly in level N (1-76)\n"
            "  --replay FILE      play the input events of FILE (1/60 s a frame, also in a\n"
            "                     window), print each player's final status and position and\n"
@@ -29,7 +32,32 @@ std::string commandLineHelp() {
            "  --fullscreen       start in full screen (F11 or Alt+Enter toggles)\n"
            "  --screenshot FILE  save the frame after --frames N as PNG (needs a window)\n"
            "  --help             show this help\n"
-           "  --version          print the version\n";
+           "  --version          print the version\n"
+           "\n"
+           "Keys:\n"
+           "  arrows             walk and jump (a gamepad's d-pad, left stick and south button too)\n"
+           "  Esc                back, pause, leave (gamepad: east button or Back)\n"
+           "  M                  mute or unmute all sound\n"
+           "  - and =            volume down and up (gamepad shoulder buttons on the menus)\n"
+           "  F11, Alt+Enter     full screen on and off\n"
+           "  F12                save a screenshot in the data folder\n"
+           "\n"
+           "Assets:\n"
+           "  The first of these folders that holds asset-manifest.txt is used: --assets DIR,\n"
+           "  $JUMPGAME_ASSETS, the executable's own folder, ../share/jumpgame beside it, and\n"
+           "  the build tree. When none does, jumpgame names the folders it tried and exits 1.\n"
+           "\n"
+           "Files:\n"
+           "  $XDG_DATA_HOME/jumpgame (~/.local/share/jumpgame)\n"
+           "                     the data folder: save database jump.mqa, log jumpgame.log,\n"
+           "                     screenshots, and extra gamepad mappings gamecontrollerdb.txt\n"
+           "  $XDG_CONFIG_HOME/jumpgame/settings.ini (~/.config/jumpgame/settings.ini)\n"
+           "                     settings: volume, window size and place, game switches\n"
+           "  With --data-dir DIR, all of these are in DIR.\n"
+           "\n"
+           "Exit status:\n"
+           "  0 on success; 1 when the game cannot do what it was asked (no assets, no data\n"
+           "  folder, no display without --headless, ...); 2 for a bad command line.\n";
 }
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
@@ -55,6 +83,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         } else if (arg == "--data-dir") {
             if (!value(v)) return false;
             out.dataDir = v;
+        } else if (arg == "--assets") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--assets needs a folder";
+                return false;
+            }
+            out.assetsDir = v;
         } else if (arg == "--level") {
             if (!value(v)) return false;
             if (!parseNumber(v, out.level, 1, 76)) {

@@ -11,6 +11,7 @@ struct CommandLine {
     bool headless = false;
     bool fullscreen = false;
     std::string dataDir;
+    std::string assetsDir;
     int level = 0;  // 0: the highest unlocked level
     std::string replayPath;
     std::optional<uint32_t> seed;
@@ -20,4 +21,5 @@ struct CommandLine {
 
 // False with a message for unknown options, missing or malformed values.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+// The help text; the man page is made from it too (sections start with a line "Name:").
 std::string commandLineHelp();

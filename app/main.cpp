@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "AssetFolders.h"
 #include "CommandLine.h"
+#include "DesktopFolders.h"
+#include "WindowSettings.h"
 #include "core/GameApplication.h"
 #include "core/Global.h"
 #include "core/MyJniClass.h"
@@ -30,18 +33,34 @@
 #include "game/GameScene.h"
 #include "game/MapManager.h"
 #include "game/replay/Replay.h"
+#include "host/DesktopControls.h"
 #include "host/DesktopHost.h"
 #include "menu/SelectPassRotate.h"
 
 namespace {
 
-void setUpFiles(const CommandLine& options) {
-    eng::FileUtils::setApplicationName("jumpgame");
-    auto* files = eng::FileUtils::getInstance();
-    files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-    files->setWritablePath(options.dataDir.empty() ? eng::FileUtils::defaultWritablePath()
-                                                   : std::filesystem::absolute(options.dataDir).string());
-    eng::setLogFile(files->getWritablePath() + "jumpgame.log");
+// Generated with the other art; the same picture is the installed 256-pixel icon.
+constexpr const char* kWindowIcon = "icons/jumpgame-256.png";
+
+// Asset folders in the order of --help; false (with the message on stderr) when none will do.
+bool setUpAssets(const CommandLine& options) {
+    AssetSearch search;
+    search.option = options.assetsDir;
+    if (const char* env = std::getenv("JUMPGAME_ASSETS")) search.environment = env;
+    search.executableDir = eng::SdlPlatform::executableDir();
+    search.buildTree = {JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR};
+    AssetFolders found = findAssetFolders(search);
+    if (!found.found()) {
+        std::fprintf(stderr, "jumpgame: %s\n", found.error.c_str());
+        return false;
+    }
+    if (!found.warning.empty()) eng::log("jumpgame: %s", found.warning.c_str());
+    eng::FileUtils::getInstance()->setSearchPaths(found.searchPaths);
+    return true;
+}
+
+bool onMenu() {
+    return !dynamic_cast<GameScene*>(eng::Director::getInstance()->getRunningScene());
 }
 
 // The scene the game opens with: the level asked for (with the lives of an attempt), or else
@@ -81,7 +100,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    setUpFiles(options);
+    eng::FileUtils::setApplicationName("jumpgame");
+    DesktopFolders folders;
+    if (!setUpDesktopFolders(options.dataDir, folders, error)) {
+        std::fprintf(stderr, "jumpgame: %s\n", error.c_str());
+        return 1;
+    }
+    if (!setUpAssets(options)) return 1;
     if (options.seed) eng::fixRandomSeed(*options.seed);
 
     std::optional<Replay> replay;
@@ -102,11 +127,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (options.headless)
-        eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
-    else
-        eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());
-
     // Headless runs lay text out too: hit areas and layouts follow the labels' sizes.
     eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());
     eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
@@ -122,6 +142,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     if (options.headless) {
+        eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
         // A replay runs one frame past its last one; lastFrame() is capped, so this cannot wrap.
         unsigned frames = options.frames;
         if (replay && frames == 0) frames = replay->lastFrame() + 1;
@@ -132,6 +153,10 @@ int main(int argc, char** argv) {
     } else {
         eng::SdlPlatformOptions windowOptions;
         windowOptions.fullscreen = options.fullscreen;
+        // A run stopped by --frames or played from a replay is scripted (a screenshot, a
+        // check): it neither uses nor changes the window the player left.
+        const bool rememberWindow = options.frames == 0 && !replay;
+        if (rememberWindow) loadWindowSettings(windowOptions);
         windowOptions.frameLimit = options.frames;
         windowOptions.screenshotPath = options.screenshot;
         if (replay) {
@@ -140,9 +165,30 @@ int main(int argc, char** argv) {
             windowOptions.fixedFrameTime = 1.f / 60.f;
             if (windowOptions.frameLimit == 0) windowOptions.frameLimit = replay->lastFrame() + 1;
         }
+        windowOptions.iconPath = kWindowIcon;
+        windowOptions.controllerMappingsPath = folders.data + "gamecontrollerdb.txt";
+        windowOptions.screenshotDir = folders.data;
+        windowOptions.onScreenshot = [&host](const std::string& path) {
+            host.showToast(path.empty() ? "截图没有保存成功" : "截图已保存：" + path);
+        };
         eng::SdlPlatform platform(windowOptions);
+        if (!platform.open()) {
+            if (platform.failure() == eng::SdlPlatform::Failure::NoDisplay)
+                std::fprintf(stderr,
+                             "jumpgame: cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY "
+                             "are not set or not reachable).\nRun jumpgame --headless to play without a window.\n");
+            else
+                std::fprintf(stderr, "jumpgame: cannot open a window with OpenGL ES 2.0 (see the log above)\n");
+            MyJniClass::setHostBridge(nullptr);
+            return 1;
+        }
+        eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());
+        DesktopControls::applySavedVolume();
+        DesktopControls::install(onMenu);
         if (replay) platform.setBeforeFrame([&replay](unsigned frame) { replay->queueFrame(frame); });
         rc = platform.run(app);
+        if (rememberWindow) saveWindowSettings(platform.windowGeometry());
+        DesktopControls::uninstall();
     }
     if (replay) {
         if (!levelBuilt) {

@@ -99,6 +99,8 @@ eng::LayerColor* modalLayer(const char* name, uint8_t dim) {
 
 }  // namespace
 
+eng::Node* DesktopHost::overlay() { return overlayRoot(); }
+
 eng::Node* DesktopHost::shown(const char* name) {
     eng::Node* root = eng::Director::getInstance()->getOverlayNode();
     if (!root) return nullptr;

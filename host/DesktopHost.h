@@ -36,6 +36,8 @@ public:
 
     // The open piece of the overlay with that name (null when none is shown).
     static eng::Node* shown(const char* name);
+    // The overlay's root node, made on first use (the director keeps it across scenes).
+    static eng::Node* overlay();
 
     // Places of the dialog's and the video's buttons, in design coordinates.
     static constexpr float kYesX = 530.f, kNoX = 750.f, kDialogButtonY = 290.f;

@@ -1023,9 +1023,10 @@ def transformed(layer, sy, dy, tilt, ss, pivot):
     return layer.transform(layer.size, Image.AFFINE, t, resample=Image.BICUBIC)
 
 
-def render_character(look, out, folder, only=None):
+def render_character(look, out, folder, only=None, supersampled=False):
     """Draws the 11 frames into out/folder; with only, returns {name: image} for those frames
-    instead of saving (the menus' pictures reuse the characters)."""
+    instead of saving (the menus' pictures reuse the characters). supersampled returns them at
+    four times the size, before the final downsampling (for pictures larger than a sprite)."""
     ss = 4
     images = {}
     layers = {}
@@ -1046,7 +1047,7 @@ def render_character(look, out, folder, only=None):
         if "arrow" in look["acc"]:
             draw_arrow_in_knee(cv)
         if only is not None:
-            images[name] = cv.result()
+            images[name] = cv.img if supersampled else cv.result()
         else:
             gfx.save(cv.result(), out, f"{folder}/{name}.png")
 
@@ -1065,8 +1066,8 @@ def render_character(look, out, folder, only=None):
     return images
 
 
-def character_image(index, name="stay0"):
-    return render_character(CHARS[index], None, None, only={name})[name]
+def character_image(index, name="stay0", supersampled=False):
+    return render_character(CHARS[index], None, None, only={name}, supersampled=supersampled)[name]
 
 
 def render_hand(out):

@@ -1,0 +1,60 @@
+# Installs the build into a temporary prefix, moves the build folder away and plays a level's
+# solution replay with the installed game: it must find its assets beside itself, and end the
+# level exactly as the game of the build tree does.
+#
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -P InstallTest.cmake
+cmake_minimum_required(VERSION 3.20)
+
+string(RANDOM LENGTH 10 tag)
+set(temp "/tmp")
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(temp "$ENV{TMPDIR}")
+endif()
+set(work "${temp}/jumpgame-install-test-${tag}")
+set(prefix "${work}/prefix")
+set(replay "${SOURCE_DIR}/tests/levels/level1.replay")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}")
+
+function(run_game exe data out_var)
+  execute_process(COMMAND "${exe}" --headless --data-dir "${data}" --seed 7 --replay "${replay}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+  if(NOT rc EQUAL 0)
+    set(${out_var} "FAILED (${rc}): ${err}" PARENT_SCOPE)
+  else()
+    set(${out_var} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# What the build tree's game says.
+run_game("${BUILD_DIR}/app/jumpgame" "${work}/data-build" expected)
+if(expected MATCHES "^FAILED")
+  message(FATAL_ERROR "the game of the build tree does not play the replay: ${expected}")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${err}")
+endif()
+foreach(file bin/jumpgame share/jumpgame/asset-manifest.txt share/jumpgame/map/level1.tmx
+             share/jumpgame/font/HKYuanMini.ttf share/man/man6/jumpgame.6)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "the installed tree lacks ${file}")
+  endif()
+endforeach()
+
+# Away with the build folder (the installed game must not need it), and back in any case.
+set(away "${BUILD_DIR}.moved-away-${tag}")
+file(RENAME "${BUILD_DIR}" "${away}" RESULT moved)
+if(NOT moved EQUAL 0)
+  message(FATAL_ERROR "cannot move the build folder away: ${moved}")
+endif()
+run_game("${prefix}/bin/jumpgame" "${work}/data-installed" installed)
+file(RENAME "${away}" "${BUILD_DIR}")
+
+file(REMOVE_RECURSE "${work}")
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "the installed game played the replay differently:\n${installed}\nthe build tree's:\n${expected}")
+endif()
+message(STATUS "installed game, build folder moved away:\n${installed}")
