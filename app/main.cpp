@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
             if (windowOptions.frameLimit == 0) windowOptions.frameLimit = replay->lastFrame() + 1;
         }
         windowOptions.iconPath = kWindowIcon;
+        windowOptions.windowClass = JUMPGAME_APP_ID;
         windowOptions.controllerMappingsPath = folders.data + "gamecontrollerdb.txt";
         windowOptions.screenshotDir = folders.data;
         windowOptions.onScreenshot = [&host](const std::string& path) {

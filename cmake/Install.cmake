@@ -13,6 +13,8 @@
 include(GNUInstallDirs)
 
 set(JUMPGAME_APP_ID "org.jumpgame.JumpGame" CACHE STRING "Reverse-DNS id of the desktop entry and metadata")
+# The window carries the id too, so desktops match it to its entry.
+target_compile_definitions(jumpgame PRIVATE JUMPGAME_APP_ID="${JUMPGAME_APP_ID}")
 set(JUMPGAME_HOMEPAGE_URL "https://example.org/jumpgame" CACHE STRING
     "Where the game is published; the metadata's screenshot is expected at URL/screenshots/level1.png")
 set(JUMPGAME_RELEASE_DATE "2026-12-24" CACHE STRING "Date of this version's release (metadata)")
@@ -35,9 +37,9 @@ add_custom_command(
   VERBATIM)
 set(made_files "${made}/jumpgame.6")
 
-# The screenshot of the metadata: the first level, its solution replay a moment into the first
-# jump, in a 1280 × 720 window (a virtual X display when there is none), with a data folder of
-# its own.
+# The screenshot of the metadata: the first level a moment into the first jump
+# (data/screenshot.replay), in a 1280 × 720 window (a virtual X display when there is none),
+# with a data folder of its own.
 set(screenshot "${made}/screenshots/level1.png")
 if(JUMPGAME_SCREENSHOT)
   find_program(JUMPGAME_XVFB_RUN xvfb-run)
@@ -53,8 +55,8 @@ if(JUMPGAME_SCREENSHOT)
     COMMAND ${CMAKE_COMMAND} -E make_directory "${made}/screenshots"
     COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy ${display_wrapper} $<TARGET_FILE:jumpgame>
             --data-dir "${CMAKE_BINARY_DIR}/screenshot-data" --seed 1
-            --replay "${CMAKE_SOURCE_DIR}/tests/levels/level1.replay" --frames 72 --screenshot "${screenshot}"
-    DEPENDS jumpgame assets "${CMAKE_SOURCE_DIR}/tests/levels/level1.replay"
+            --replay "${CMAKE_SOURCE_DIR}/data/screenshot.replay" --screenshot "${screenshot}"
+    DEPENDS jumpgame assets "${CMAKE_SOURCE_DIR}/data/screenshot.replay"
     COMMENT "Taking the metadata's screenshot"
     VERBATIM)
   list(APPEND made_files "${screenshot}")

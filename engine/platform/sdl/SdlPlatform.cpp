@@ -251,6 +251,12 @@ bool SdlPlatform::open() {
     // library says so on stderr; the other drivers are asked quietly.
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    if (!options_.windowClass.empty()) {
+        // SDL reads these from the environment when it makes the window; a value the player
+        // set stays.
+        setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str(), 0);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         log("SdlPlatform: no display to open a window on (%s)", SDL_GetError());
         failure_ = Failure::NoDisplay;

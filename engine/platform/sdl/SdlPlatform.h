@@ -41,6 +41,9 @@ struct SdlPlatformOptions {
     float fixedFrameTime = 0.f;
     // PNG shown as the window icon (through the file search path); empty: none.
     std::string iconPath;
+    // The window's class (X11) and application id (Wayland), by which desktops match the
+    // window to its desktop entry; empty: the executable's name.
+    std::string windowClass;
     // Extra game controller mappings (SDL's gamecontrollerdb.txt format), read when the file
     // exists. A file that cannot be read gives one log line; the built-in mappings stay.
     std::string controllerMappingsPath;
