@@ -65,7 +65,8 @@ AssetFolders findAssetFolders(const AssetSearch& search) {
         return result;
     }
     result.error = std::string("no game assets found: none of these folders holds ") + kAssetManifest +
-                   listed(result.tried) + "\nInstall the game, run it from its build tree, or name the folder " +
+                   listed(result.tried) +
+                   "\nInstall the game, run it from its build tree, or name the folder " +
                    "with --assets DIR or JUMPGAME_ASSETS.";
     return result;
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 struct AssetSearch {
-    std::string option;       // --assets DIR; empty when not given
-    std::string environment;  // $JUMPGAME_ASSETS; empty when not set
+    std::string option;         // --assets DIR; empty when not given
+    std::string environment;    // $JUMPGAME_ASSETS; empty when not set
     std::string executableDir;  // the folder of the running executable; empty when unknown
     // The build tree's folders: the first must hold the manifest, the others are searched after it.
     std::vector<std::string> buildTree;

@@ -54,7 +54,8 @@ bool moveOldSettings(const std::string& from, const std::string& to) {
     std::ostringstream text;
     text << in.rdbuf();
     if (!in || !eng::FileUtils::writeFileAtomically(newFile.string(), text.str())) {
-        eng::log("Settings: cannot copy %s to %s; reading them where they are", oldFile.c_str(), newFile.c_str());
+        eng::log("Settings: cannot copy %s to %s; reading them where they are", oldFile.c_str(),
+                 newFile.c_str());
         return false;
     }
     fs::remove(oldFile, ec);
@@ -71,7 +72,8 @@ bool setUpDesktopFolders(const std::string& dataDirOption, DesktopFolders& out, 
         out.config = withSlash(eng::FileUtils::defaultConfigPath());
     }
     if (std::string why = prepare(out.data); !why.empty()) {
-        error = "cannot use the data folder " + out.data + " (" + why + "): the game could save nothing there";
+        error =
+            "cannot use the data folder " + out.data + " (" + why + "): the game could save nothing there";
         return false;
     }
     eng::setLogFile(out.data + "jumpgame.log");

@@ -175,11 +175,13 @@ int main(int argc, char** argv) {
         eng::SdlPlatform platform(windowOptions);
         if (!platform.open()) {
             if (platform.failure() == eng::SdlPlatform::Failure::NoDisplay)
-                std::fprintf(stderr,
-                             "jumpgame: cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY "
-                             "are not set or not reachable).\nRun jumpgame --headless to play without a window.\n");
+                std::fprintf(
+                    stderr,
+                    "jumpgame: cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY "
+                    "are not set or not reachable).\nRun jumpgame --headless to play without a window.\n");
             else
-                std::fprintf(stderr, "jumpgame: cannot open a window with OpenGL ES 2.0 (see the log above)\n");
+                std::fprintf(stderr,
+                             "jumpgame: cannot open a window with OpenGL ES 2.0 (see the log above)\n");
             MyJniClass::setHostBridge(nullptr);
             return 1;
         }

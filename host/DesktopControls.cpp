@@ -61,8 +61,9 @@ void showIndicator(int steps, bool muted) {
     drawIndicator(indicator, steps, muted);
     indicator->setPosition(1280.f - 135.f, 720.f - 48.f);
     constexpr float kFade = 0.3f;
-    indicator->runAction(eng::Sequence::create(eng::DelayTime::create(DesktopControls::kIndicatorSeconds - kFade),
-                                               eng::FadeOut::create(kFade), eng::RemoveSelf::create()));
+    indicator->runAction(
+        eng::Sequence::create(eng::DelayTime::create(DesktopControls::kIndicatorSeconds - kFade),
+                              eng::FadeOut::create(kFade), eng::RemoveSelf::create()));
     root->addChild(indicator, kIndicatorZ);
 }
 
@@ -127,7 +128,8 @@ void DesktopControls::install(std::function<bool()> onMenu) {
                 break;
         }
     };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, holder);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                               holder);
     root->addChild(holder);
 }
 

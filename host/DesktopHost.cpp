@@ -99,7 +99,9 @@ eng::LayerColor* modalLayer(const char* name, uint8_t dim) {
 
 }  // namespace
 
-eng::Node* DesktopHost::overlay() { return overlayRoot(); }
+eng::Node* DesktopHost::overlay() {
+    return overlayRoot();
+}
 
 eng::Node* DesktopHost::shown(const char* name) {
     eng::Node* root = eng::Director::getInstance()->getOverlayNode();
@@ -117,13 +119,13 @@ void DesktopHost::showToast(const std::string& text) {
     toast->setPosition(640.f, 150.f);
     eng::Label* label = caption(text, 28.f);
     eng::Size textSize = label ? label->getContentSize() : eng::Size(0.f, 30.f);
-    toast->addChild(roundedPanel(std::fmax(textSize.width + 64.f, 160.f), textSize.height + 36.f, 22.f, kPanelColor,
-                                 eng::Color4F{1.f, 1.f, 1.f, 0.f}));
+    toast->addChild(roundedPanel(std::fmax(textSize.width + 64.f, 160.f), textSize.height + 36.f, 22.f,
+                                 kPanelColor, eng::Color4F{1.f, 1.f, 1.f, 0.f}));
     if (label) toast->addChild(label);
     toast->setCascadeOpacityEnabled(true);
     constexpr float kFade = 0.25f;
-    toast->runAction(eng::Sequence::create(eng::DelayTime::create(kToastSeconds - kFade), eng::FadeOut::create(kFade),
-                                           eng::RemoveSelf::create()));
+    toast->runAction(eng::Sequence::create(eng::DelayTime::create(kToastSeconds - kFade),
+                                           eng::FadeOut::create(kFade), eng::RemoveSelf::create()));
     root->addChild(toast, kToastZ);
 }
 
@@ -159,7 +161,8 @@ void DesktopHost::exitGame() {
             dismiss(dialog);
         }
     };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, dialog);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                               dialog);
     overlayRoot()->addChild(dialog, kModalZ);
 }
 
@@ -167,7 +170,8 @@ void DesktopHost::SDKshipin() {
     if (shown(kVideoName)) return;
     eng::LayerColor* video = modalLayer(kVideoName, 225);
 
-    eng::DrawNode* screen = roundedPanel(880.f, 495.f, 12.f, eng::Color4F{0.16f, 0.2f, 0.32f, 1.f}, kPanelBorder);
+    eng::DrawNode* screen =
+        roundedPanel(880.f, 495.f, 12.f, eng::Color4F{0.16f, 0.2f, 0.32f, 1.f}, kPanelBorder);
     screen->setPosition(640.f, 360.f);
     video->addChild(screen);
     // A play sign above the caption and a progress bar along the bottom of the "screen".
@@ -177,7 +181,8 @@ void DesktopHost::SDKshipin() {
                        eng::Color4F{1.f, 1.f, 1.f, 0.9f});
     video->addChild(play);
     eng::DrawNode* track = eng::DrawNode::create();
-    track->drawSolidRect(eng::Vec2(220.f, 136.f), eng::Vec2(1060.f, 144.f), eng::Color4F{1.f, 1.f, 1.f, 0.2f});
+    track->drawSolidRect(eng::Vec2(220.f, 136.f), eng::Vec2(1060.f, 144.f),
+                         eng::Color4F{1.f, 1.f, 1.f, 0.2f});
     video->addChild(track);
     eng::DrawNode* progress = eng::DrawNode::create();
     progress->drawSolidRect(eng::Vec2(0.f, 0.f), eng::Vec2(840.f, 8.f), kYesColor);
@@ -201,7 +206,8 @@ void DesktopHost::SDKshipin() {
     auto showRemaining = [countdown, progress, state] {
         progress->setScaleX(static_cast<float>(std::fmin(*state / kVideoSeconds, 1.0)));
         if (countdown)
-            countdown->setString("奖励倒计时 " + std::to_string(static_cast<int>(std::ceil(kVideoSeconds - *state - 1e-4))) +
+            countdown->setString("奖励倒计时 " +
+                                 std::to_string(static_cast<int>(std::ceil(kVideoSeconds - *state - 1e-4))) +
                                  " 秒");
     };
     showRemaining();
@@ -223,13 +229,15 @@ void DesktopHost::SDKshipin() {
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     listener->onTouchEnded = [video, close](eng::Touch* touch, eng::Event*) {
-        if (inside(touch->getStartLocation(), close, 170.f, 64.f) && inside(touch->getLocation(), close, 170.f, 64.f)) {
+        if (inside(touch->getStartLocation(), close, 170.f, 64.f) &&
+            inside(touch->getLocation(), close, 170.f, 64.f)) {
             eng::log("host: rewarded video closed early, no reward");
             video->unschedule("play");
             dismiss(video);
         }
     };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, video);
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                               video);
     overlayRoot()->addChild(video, kModalZ);
 }
 

@@ -28,7 +28,8 @@ public:
     // Plays the effect once (preloading it first if needed). pitch 1 is the recorded speed,
     // pan runs from -1 (left) to 1 (right), gain from 0 to 1. Returns an id for stopEffect,
     // or 0 when nothing plays.
-    virtual int playEffect(const std::string& filename, float pitch = 1.f, float pan = 0.f, float gain = 1.f) = 0;
+    virtual int playEffect(const std::string& filename, float pitch = 1.f, float pan = 0.f,
+                           float gain = 1.f) = 0;
     // Ids of effects that already ended, or 0, are ignored.
     virtual void stopEffect(int id) = 0;
     virtual void stopAllEffects() = 0;

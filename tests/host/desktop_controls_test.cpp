@@ -37,7 +37,9 @@ protected:
         director->stepFrame(kDt);
     }
     eng::AudioEngine* audio() { return eng::AudioEngine::getInstance(); }
-    eng::Node* indicator() { return director->getOverlayNode()->getChildByName(DesktopControls::kIndicatorName); }
+    eng::Node* indicator() {
+        return director->getOverlayNode()->getChildByName(DesktopControls::kIndicatorName);
+    }
     // What a new start of the game reads.
     void restart() {
         eng::SettingsStore::destroyInstance();

@@ -10,10 +10,13 @@
 #include "core/GameApplication.h"
 #include "core/Global.h"
 #include "engine/core/Director.h"
+#include "engine/core/Scene.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/platform/sdl/VirtualGamepad.h"
+#include "engine/render/Image.h"
+#include "engine/render/gles2/GLES2Renderer.h"
 #include "game/GameLayer.h"
 #include "game/GamePlayer.h"
 #include "game/GameScene.h"
@@ -128,15 +131,93 @@ TEST_F(HotPlugTest, ShoulderButtonsReachTheGameAsKeys) {
             ASSERT_TRUE(pad.plug());
             auto* listener = eng::EventListenerKeyboard::create();
             listener->onKeyPressed = [&keys](eng::KeyCode k, eng::Event*) { keys.push_back(k); };
-            director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
-                                                                                   director->getRunningScene());
+            director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+                listener, director->getRunningScene());
         }
         if (frame == 10) pad.setButton(Pad::LeftShoulder, true);
         if (frame == 12) pad.setButton(Pad::LeftShoulder, false);
         if (frame == 14) pad.setButton(Pad::RightShoulder, true);
     });
     ASSERT_EQ(platform.run(app), 0);
-    EXPECT_EQ(keys, (std::vector<eng::KeyCode>{eng::KeyCode::PAD_LEFT_SHOULDER, eng::KeyCode::PAD_RIGHT_SHOULDER}));
+    EXPECT_EQ(keys,
+              (std::vector<eng::KeyCode>{eng::KeyCode::PAD_LEFT_SHOULDER, eng::KeyCode::PAD_RIGHT_SHOULDER}));
+}
+
+// The design area painted red from corner to corner.
+class RedScreenTest : public HotPlugTest {
+protected:
+    void SetUp() override {
+        HotPlugTest::SetUp();
+        GameApplication::setFirstSceneFactory([] {
+            eng::Scene* scene = eng::Scene::create();
+            scene->addChild(eng::LayerColor::create(eng::Color4B{255, 0, 0, 255}, 1280.f, 720.f));
+            return scene;
+        });
+    }
+    // The framebuffer pixel near the top-right corner of what the renderer thinks it draws.
+    static uint32_t farCorner(int& width, int& height) {
+        auto* gl = static_cast<eng::GLES2Renderer*>(eng::Director::getInstance()->getRenderer());
+        width = gl->getWindowPixelWidth();
+        height = gl->getWindowPixelHeight();
+        std::vector<uint8_t> px;
+        if (!gl->readPixels(0, width - 3, height - 3, 1, 1, px) || px.size() < 4) return 0;
+        return uint32_t(px[0]) << 24 | uint32_t(px[1]) << 16 | uint32_t(px[2]) << 8 | px[3];
+    }
+};
+
+// Full screen stretches the whole design area over the whole screen (on an X display without a
+// window manager too, where nothing else resizes the window), and going back restores the
+// window's size.
+TEST_F(RedScreenTest, FullScreenFillsTheScreenAndComesBack) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display";
+    eng::SdlPlatformOptions o = hiddenWindow(40);
+    o.hidden = false;  // a hidden window is never resized by anyone
+    o.width = 640;
+    o.height = 360;
+    GameApplication app;
+    eng::SdlPlatform platform(o);
+    int fullW = 0, fullH = 0, backW = 0, backH = 0;
+    uint32_t fullCorner = 0, backCorner = 0;
+    platform.setBeforeFrame([&](unsigned frame) {
+        if (frame == 5) platform.setFullscreen(true);
+        if (frame == 25) platform.setFullscreen(false);
+    });
+    platform.setAfterFrame([&](unsigned frame) {
+        if (frame == 20) fullCorner = farCorner(fullW, fullH);
+        if (frame == 38) backCorner = farCorner(backW, backH);
+    });
+    ASSERT_EQ(platform.run(app), 0);
+    EXPECT_GT(fullW, 640);
+    EXPECT_GT(fullH, 360);
+    EXPECT_EQ(fullCorner, 0xFF0000FFu)
+        << "the picture reaches the screen's corner at " << fullW << "x" << fullH;
+    EXPECT_EQ(backW, 640);
+    EXPECT_EQ(backH, 360);
+    EXPECT_EQ(backCorner, 0xFF0000FFu);
+    eng::WindowGeometry g = platform.windowGeometry();
+    EXPECT_FALSE(g.fullscreen);
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 360);
+}
+
+TEST_F(RedScreenTest, F12SavesTheFrameIntoTheDataFolderAndSaysWhere) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display";
+    eng::SdlPlatformOptions o = hiddenWindow(6);
+    o.screenshotDir = dir;
+    std::vector<std::string> told;
+    o.onScreenshot = [&told](const std::string& path) { told.push_back(path); };
+    GameApplication app;
+    eng::SdlPlatform platform(o);
+    platform.setBeforeFrame([&](unsigned frame) {
+        if (frame == 3) platform.requestScreenshot();
+    });
+    ASSERT_EQ(platform.run(app), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind(eng::FileUtils::getInstance()->getWritablePath(), 0), 0u) << told[0];
+    std::unique_ptr<eng::Image> shot = eng::Image::fromPath(told[0]);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->getWidth(), 1280);
+    EXPECT_EQ(shot->pixelAt(5, 5), 0xFF0000FFu);
 }
 
 TEST(SdlPlatformTest, NoDisplayIsSaidAndNothingRuns) {
@@ -165,7 +246,8 @@ TEST(SdlPlatformTest, ControllerMappingsAreReadFromTheFile) {
     const std::string dir = testenv::freshWritableDir();
     std::ofstream(dir + "/gamecontrollerdb.txt")
         << "# a made-up pad\n"
-           "03000000aaaa0000bbbb000000000000,Made-up Pad,a:b0,b:b1,back:b6,leftx:a0,lefty:a1,platform:Linux,\n";
+           "03000000aaaa0000bbbb000000000000,Made-up "
+           "Pad,a:b0,b:b1,back:b6,leftx:a0,lefty:a1,platform:Linux,\n";
     eng::SdlPlatformOptions o = hiddenWindow(1);
     o.controllerMappingsPath = dir + "/gamecontrollerdb.txt";
     testenv::LogCapture logs;

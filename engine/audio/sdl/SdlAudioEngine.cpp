@@ -240,9 +240,13 @@ int SdlAudioEngine::playEffect(const std::string& filename, float pitch, float p
     return id;
 }
 
-float SdlAudioEngine::mixerEffectVolume() const { return float(Mix_MasterVolume(-1)) / MIX_MAX_VOLUME; }
+float SdlAudioEngine::mixerEffectVolume() const {
+    return float(Mix_MasterVolume(-1)) / MIX_MAX_VOLUME;
+}
 
-float SdlAudioEngine::mixerMusicVolume() const { return float(Mix_VolumeMusic(-1)) / MIX_MAX_VOLUME; }
+float SdlAudioEngine::mixerMusicVolume() const {
+    return float(Mix_VolumeMusic(-1)) / MIX_MAX_VOLUME;
+}
 
 bool SdlAudioEngine::isEffectPlaying(int id) const {
     if (id <= 0) return false;

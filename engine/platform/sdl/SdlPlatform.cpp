@@ -99,8 +99,8 @@ int displayShowing(const SDL_Rect& r) {
 }
 
 SDL_Surface* surfaceFromImage(const Image& image) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image.getWidth(), image.getHeight(), 32,
-                                                          SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, image.getWidth(), image.getHeight(), 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return nullptr;
     for (int y = 0; y < image.getHeight(); ++y)
         std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch,
@@ -277,7 +277,8 @@ bool SdlPlatform::open() {
                 log("SdlPlatform: cannot read the controller mappings %s (%s); the built-in ones stay",
                     options_.controllerMappingsPath.c_str(), SDL_GetError());
             else
-                log("SdlPlatform: %d controller mappings from %s", added, options_.controllerMappingsPath.c_str());
+                log("SdlPlatform: %d controller mappings from %s", added,
+                    options_.controllerMappingsPath.c_str());
         }
     }
 
@@ -329,58 +330,75 @@ bool SdlPlatform::open() {
     return true;
 }
 
+void SdlPlatform::updateSizes() {
+    State& s = *s_;
+    if (!s.window || !s.renderer) return;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(s.window, &w, &h);
+    s.renderer->setWindowPixelSize(w, h);
+    s.renderer->setDesignSize(Director::getInstance()->getWinSize());
+}
+
+// The windowed size and place, remembered while the window is not full screen (nor
+// maximised), so full screen and the next start go back to them.
+void SdlPlatform::rememberWindowed() {
+    State& s = *s_;
+    if (!s.window || s.fullscreen ||
+        (SDL_GetWindowFlags(s.window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)))
+        return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(s.window, &x, &y);
+    s.windowed.x = x;
+    s.windowed.y = y;
+    SDL_GetWindowSize(s.window, &s.windowed.width, &s.windowed.height);
+}
+
+bool SdlPlatform::isFullscreen() const {
+    return s_->fullscreen;
+}
+
+void SdlPlatform::setFullscreen(bool on) {
+    State& s = *s_;
+    if (!s.window || on == s.fullscreen) return;
+    if (on) {
+        rememberWindowed();
+        s.fullscreen = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        s.emulatedFullscreen = driver && std::strcmp(driver, "x11") == 0 && !x11HasWindowManager();
+        if (s.emulatedFullscreen) {
+            SDL_Rect bounds;
+            int display = std::max(0, SDL_GetWindowDisplayIndex(s.window));
+            if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+                SDL_SetWindowBordered(s.window, SDL_FALSE);
+                SDL_SetWindowPosition(s.window, bounds.x, bounds.y);
+                SDL_SetWindowSize(s.window, bounds.w, bounds.h);
+            }
+        } else {
+            SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+    } else {
+        s.fullscreen = false;
+        if (s.emulatedFullscreen)
+            SDL_SetWindowBordered(s.window, SDL_TRUE);
+        else
+            SDL_SetWindowFullscreen(s.window, 0);
+        s.emulatedFullscreen = false;
+        // Some window managers leave the window at the screen's size; put it back.
+        SDL_SetWindowSize(s.window, s.windowed.width, s.windowed.height);
+        if (s.windowed.x && s.windowed.y) SDL_SetWindowPosition(s.window, *s.windowed.x, *s.windowed.y);
+    }
+    updateSizes();
+}
+
+void SdlPlatform::requestScreenshot() {
+    if (!options_.screenshotDir.empty()) s_->screenshotWanted = true;
+}
+
 int SdlPlatform::run(Application& app) {
     State& s = *s_;
     Director* director = Director::getInstance();
     if (!open()) return 1;
 
-    auto updateSizes = [&] {
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(s.window, &w, &h);
-        s.renderer->setWindowPixelSize(w, h);
-        s.renderer->setDesignSize(director->getWinSize());
-    };
-    // The windowed size and place, remembered while the window is not full screen (nor
-    // maximised), so full screen and the next start go back to them.
-    auto rememberWindowed = [&] {
-        if (s.fullscreen || (SDL_GetWindowFlags(s.window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) return;
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(s.window, &x, &y);
-        s.windowed.x = x;
-        s.windowed.y = y;
-        SDL_GetWindowSize(s.window, &s.windowed.width, &s.windowed.height);
-    };
-    auto setFullscreen = [&](bool on) {
-        if (on == s.fullscreen) return;
-        if (on) {
-            rememberWindowed();
-            s.fullscreen = true;
-            const char* driver = SDL_GetCurrentVideoDriver();
-            s.emulatedFullscreen = driver && std::strcmp(driver, "x11") == 0 && !x11HasWindowManager();
-            if (s.emulatedFullscreen) {
-                SDL_Rect bounds;
-                int display = std::max(0, SDL_GetWindowDisplayIndex(s.window));
-                if (SDL_GetDisplayBounds(display, &bounds) == 0) {
-                    SDL_SetWindowBordered(s.window, SDL_FALSE);
-                    SDL_SetWindowPosition(s.window, bounds.x, bounds.y);
-                    SDL_SetWindowSize(s.window, bounds.w, bounds.h);
-                }
-            } else {
-                SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
-        } else {
-            s.fullscreen = false;
-            if (s.emulatedFullscreen)
-                SDL_SetWindowBordered(s.window, SDL_TRUE);
-            else
-                SDL_SetWindowFullscreen(s.window, 0);
-            s.emulatedFullscreen = false;
-            // Some window managers leave the window at the screen's size; put it back.
-            SDL_SetWindowSize(s.window, s.windowed.width, s.windowed.height);
-            if (s.windowed.x && s.windowed.y) SDL_SetWindowPosition(s.window, *s.windowed.x, *s.windowed.y);
-        }
-        updateSizes();
-    };
     if (options_.fullscreen) setFullscreen(true);
     updateSizes();
     director->setRenderer(s.renderer.get());
@@ -408,7 +426,8 @@ int SdlPlatform::run(Application& app) {
         app.applicationWillEnterForeground();
     };
     auto updatePadKeys = [&] {
-        bool left = false, right = false, up = false, escape = false, leftShoulder = false, rightShoulder = false;
+        bool left = false, right = false, up = false, escape = false, leftShoulder = false,
+             rightShoulder = false;
         for (const auto& [id, p] : s.pads) {
             left |= p.dpadLeft || p.stickLeft;
             right |= p.dpadRight || p.stickRight;
@@ -466,7 +485,7 @@ int SdlPlatform::run(Application& app) {
                     break;
                 }
                 if (k == SDLK_F12) {
-                    if (down && !options_.screenshotDir.empty()) s.screenshotWanted = true;
+                    if (down) requestScreenshot();
                     break;
                 }
                 KeyCode code = mapKey(k);
@@ -639,7 +658,8 @@ int SdlPlatform::run(Application& app) {
             std::string path = screenshotFileIn(options_.screenshotDir);
             int w = s.renderer->getWindowPixelWidth(), h = s.renderer->getWindowPixelHeight();
             std::vector<uint8_t> rgba;
-            bool saved = s.renderer->readPixels(0, 0, 0, w, h, rgba) && Image(w, h, std::move(rgba)).saveToFile(path);
+            bool saved =
+                s.renderer->readPixels(0, 0, 0, w, h, rgba) && Image(w, h, std::move(rgba)).saveToFile(path);
             if (saved)
                 log("SdlPlatform: screenshot saved to %s", path.c_str());
             else

@@ -68,6 +68,12 @@ public:
     // window last was; the options' values before the window opens.
     WindowGeometry windowGeometry() const;
 
+    // What F11 and F12 do, for the running window (from the frame hooks, say).
+    void setFullscreen(bool on);
+    bool isFullscreen() const;
+    // Saves the next frame into options.screenshotDir (nothing without one).
+    void requestScreenshot();
+
     // The folder of the running executable (SDL's base path, with a trailing '/'), or empty.
     static std::string executableDir();
     // The next F12-style screenshot path in a folder: "screenshot-YYYYMMDD-HHMMSS.png", with a
@@ -83,6 +89,9 @@ public:
     static Vec2 windowToDesign(float x, float y, int windowWidth, int windowHeight, const Size& design);
 
 private:
+    void updateSizes();
+    void rememberWindowed();
+
     struct State;
     SdlPlatformOptions options_;
     Failure failure_ = Failure::None;

@@ -80,7 +80,8 @@ void VirtualGamepad::setButton(Button button, bool down) {
 
 void VirtualGamepad::setStickX(int value) {
     if (joystick_)
-        SDL_JoystickSetVirtualAxis(static_cast<SDL_Joystick*>(joystick_), SDL_CONTROLLER_AXIS_LEFTX, Sint16(value));
+        SDL_JoystickSetVirtualAxis(static_cast<SDL_Joystick*>(joystick_), SDL_CONTROLLER_AXIS_LEFTX,
+                                   Sint16(value));
 }
 
 }  // namespace eng

@@ -1,8 +1,7 @@
 // Audio backends: the null backend's checks and records, the SDL backend on SDL's dummy
 // device, its fall-back when no device opens, and preloads from many threads at once.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -163,7 +162,7 @@ TEST_F(SdlDummyAudioTest, PlaysAndStopsEffectsAndMusic) {
     sdl->stopEffect(id);
     EXPECT_FALSE(sdl->isEffectPlaying(id));
     EXPECT_TRUE(sdl->isEffectPlaying(pitched));
-    sdl->stopEffect(0);  // ignored
+    sdl->stopEffect(0);        // ignored
     sdl->unloadEffect(kBeep);  // also halts the resampled copy
     EXPECT_FALSE(sdl->isEffectPlaying(pitched));
 

@@ -116,7 +116,8 @@ TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsLeftAlone) {
         void (*undo)(const std::string& path);
     };
     const Case cases[] = {
-        {"no read permission", false, [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms::none); },
+        {"no read permission", false,
+         [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms::none); },
          [](const std::string& p) { std::filesystem::permissions(p, std::filesystem::perms::owner_all); }},
         {"a folder in its place", true,
          [](const std::string& p) {
@@ -163,7 +164,8 @@ TEST_F(SettingsStoreThreadTest, WritesFromSeveralThreads) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
-            for (int i = 0; i <= 20; ++i) SettingsStore::getInstance()->setIntegerForKey("k" + std::to_string(t), i);
+            for (int i = 0; i <= 20; ++i)
+                SettingsStore::getInstance()->setIntegerForKey("k" + std::to_string(t), i);
         });
     }
     for (auto& th : threads) th.join();

@@ -15,8 +15,8 @@
 namespace {
 
 using eng::Value;
-using eng::ValueMap;
 using eng::valueForKey;
+using eng::ValueMap;
 
 struct Point {
     int x, y;
@@ -54,13 +54,13 @@ TEST_F(TmxLevelTest, RectangleObjectsGiveWholePixelsWithTheBottomEdgeMeasuredUpw
     };
     // 720-pixel map: y = 720 - tmxY - height, each value truncated first.
     const Case cases[] = {
-        {"physics", 0, "terraObj", "", 0, 0, 1280, 32},        // the floor at TMX (0, 688)
-        {"physics", 1, "terraObj", "ice", 100, 481, 40, 39},   // (100.6, 200.9) 40.5 x 39.7
+        {"physics", 0, "terraObj", "", 0, 0, 1280, 32},       // the floor at TMX (0, 688)
+        {"physics", 1, "terraObj", "ice", 100, 481, 40, 39},  // (100.6, 200.9) 40.5 x 39.7
         {"player", 0, "player0", "1", 80, 40, 40, 80},
         {"obstacle", 0, "door", "", 1000, 40, 80, 120},
-        {"obstacle", 1, "star", "", 400, 420, 0, 0},           // a point object
+        {"obstacle", 1, "star", "", 400, 420, 0, 0},  // a point object
         {"obstacle", 2, "keyDoor", "red", 900, 40, 40, 120},
-        {"obstacle", 3, "moveable", "A", 200, 40, 40, 40},     // type written as "class"
+        {"obstacle", 3, "moveable", "A", 200, 40, 40, 40},  // type written as "class"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.group) + "/" + std::to_string(c.index));
@@ -150,7 +150,8 @@ TEST_F(TmxLevelTest, GroupsByNameAndObjectsInFileOrder) {
 }
 
 TEST(TmxEncodingTest, EveryEncodingDecodesTheSameLayer) {
-    const std::vector<uint32_t> expected = {1, 2, 3, 0, 0, 3, 2, 1, 1u | eng::TMX_FLIPPED_HORIZONTALLY, 0, 4, 2};
+    const std::vector<uint32_t> expected = {1, 2, 3, 0, 0, 3, 2, 1, 1u | eng::TMX_FLIPPED_HORIZONTALLY,
+                                            0, 4, 2};
     for (const char* encoding : {"csv", "base64", "zlib", "gzip", "xml"}) {
         SCOPED_TRACE(encoding);
         testenv::LogCapture logs;
@@ -191,7 +192,8 @@ TEST(TmxEncodingTest, ExternalTilesetIsReadRelativeToItsOwnFolder) {
 
 std::string mapWith(const std::string& mapAttributes, const std::string& body) {
     return "<?xml version=\"1.0\"?><map orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"40\" "
-           "tileheight=\"40\" " + mapAttributes + ">" + body + "</map>";
+           "tileheight=\"40\" " +
+           mapAttributes + ">" + body + "</map>";
 }
 
 TEST(TmxBadInputTest, RefusedWithOneLogLine) {
@@ -220,13 +222,16 @@ TEST(TmxBadInputTest, RefusedWithOneLogLine) {
     };
     const std::string layer = "<layer name=\"g\" width=\"2\" height=\"1\">";
     const TextCase texts[] = {
-        {"isometric", "<map orientation=\"isometric\" width=\"2\" height=\"1\" tilewidth=\"40\" tileheight=\"40\"/>",
+        {"isometric",
+         "<map orientation=\"isometric\" width=\"2\" height=\"1\" tilewidth=\"40\" tileheight=\"40\"/>",
          "only orthogonal"},
         {"short csv", mapWith("", layer + "<data encoding=\"csv\">1</data></layer>"), "wrong length"},
         {"long csv", mapWith("", layer + "<data encoding=\"csv\">1,1,1</data></layer>"), "wrong length"},
         {"bad csv", mapWith("", layer + "<data encoding=\"csv\">1,x</data></layer>"), "bad csv"},
-        {"bad base64", mapWith("", layer + "<data encoding=\"base64\">AQ*AAAEAAAA=</data></layer>"), "bad base64"},
-        {"short base64", mapWith("", layer + "<data encoding=\"base64\">AQAAAA==</data></layer>"), "wrong length"},
+        {"bad base64", mapWith("", layer + "<data encoding=\"base64\">AQ*AAAEAAAA=</data></layer>"),
+         "bad base64"},
+        {"short base64", mapWith("", layer + "<data encoding=\"base64\">AQAAAA==</data></layer>"),
+         "wrong length"},
         {"corrupt zlib",
          mapWith("", layer + "<data encoding=\"base64\" compression=\"zlib\">AQAAAAEAAAA=</data></layer>"),
          "cannot inflate"},
