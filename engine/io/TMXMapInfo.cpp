@@ -272,22 +272,25 @@ struct TMXParser {
             const int y = wholePixels(obj.attribute("y").as_double());
             const int w = wholePixels(obj.attribute("width").as_double());
             const int h = wholePixels(obj.attribute("height").as_double());
-            auto setDefault = [&object](const char* key, Value v) {
-                if (object.find(key) == object.end()) object[key] = std::move(v);
+            // What the object itself says wins over a custom property of the same name; a
+            // property only stands in for what the object leaves out (a point object's size).
+            auto setOwn = [&object](const char* key, bool given, Value v) {
+                if (given || object.find(key) == object.end()) object[key] = std::move(v);
             };
-            setDefault("name", Value(std::string(obj.attribute("name").as_string())));
+            pugi::xml_attribute name = obj.attribute("name");
+            setOwn("name", bool(name), Value(std::string(name.as_string())));
             // Newer Tiled versions write the type as "class".
             pugi::xml_attribute type = obj.attribute("type");
             if (!type) type = obj.attribute("class");
-            setDefault("type", Value(std::string(type.as_string())));
-            setDefault("x", Value(x));
-            setDefault("y", Value(wholePixels(double(int64_t(mapHeightPx) - y - h))));
-            setDefault("width", Value(w));
-            setDefault("height", Value(h));
+            setOwn("type", bool(type), Value(std::string(type.as_string())));
+            setOwn("x", bool(obj.attribute("x")), Value(x));
+            setOwn("y", bool(obj.attribute("y")), Value(wholePixels(double(int64_t(mapHeightPx) - y - h))));
+            setOwn("width", bool(obj.attribute("width")), Value(w));
+            setOwn("height", bool(obj.attribute("height")), Value(h));
             if (pugi::xml_node line = obj.child("polyline"))
-                setDefault("polylinePoints", Value(readPoints(line.attribute("points").as_string())));
+                setOwn("polylinePoints", true, Value(readPoints(line.attribute("points").as_string())));
             if (pugi::xml_node poly = obj.child("polygon"))
-                setDefault("polygonPoints", Value(readPoints(poly.attribute("points").as_string())));
+                setOwn("polygonPoints", true, Value(readPoints(poly.attribute("points").as_string())));
             group.objects_.push_back(std::move(object));
         }
         map.objectGroups_.push_back(std::move(group));

@@ -290,6 +290,58 @@ TEST(TmxBadInputTest, WildNumbersSaturateInsteadOfOverflowing) {
     EXPECT_EQ(tiled->getTilesets().at(0).columns, 0);
 }
 
+TEST(TmxObjectKeysTest, TheObjectsOwnValuesWinOverPropertiesOfTheSameName) {
+    // A custom property named like a key the game reads must not move, rename or retype the
+    // object; it only fills in what the object leaves out (a point object's size).
+    const std::string props =
+        "<properties><property name=\"name\" value=\"door\"/><property name=\"type\" value=\"loop\"/>"
+        "<property name=\"x\" value=\"999\"/><property name=\"y\" value=\"999\"/>"
+        "<property name=\"width\" value=\"77\"/><property name=\"height\" value=\"66\"/>"
+        "<property name=\"polylinePoints\" value=\"none\"/><property name=\"enter\" value=\"2\"/>"
+        "</properties>";
+    const std::string xml =
+        mapWith("",
+                "<objectgroup name=\"obstacle\">"
+                "<object name=\"star\" type=\"gold\" x=\"12\" y=\"4\" width=\"10\" height=\"6\">" +
+                    props +
+                    "</object>"
+                    "<object name=\"sting\" class=\"up\" x=\"1\" y=\"2\"><polyline points=\"0,0 5,-5\"/>" +
+                    props +
+                    "</object>"
+                    "<object x=\"3\" y=\"10\">" +
+                    props + "<point/></object></objectgroup>");
+    auto info = eng::TMXMapInfo::parseString(xml, "", "keys.tmx");
+    ASSERT_NE(info, nullptr);
+    const auto& objects = info->getObjectGroup("obstacle")->getObjects();
+    ASSERT_EQ(objects.size(), 3u);
+    struct Case {
+        const char* name;
+        const char* type;
+        int x, y, width, height;
+        size_t points;
+    };
+    const Case cases[] = {
+        {"star", "gold", 12, 30, 10, 6, 0},  // 40 - 4 - 6
+        {"sting", "up", 1, 38, 77, 66, 2},   // no size of its own: the properties give one
+        {"door", "loop", 3, 30, 77, 66, 0},  // no name or type either
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const ValueMap& o = objects[i];
+        EXPECT_EQ(valueForKey(o, "name").asString(), c.name);
+        EXPECT_EQ(valueForKey(o, "type").asString(), c.type);
+        EXPECT_EQ(valueForKey(o, "x").asInt(), c.x);
+        EXPECT_EQ(valueForKey(o, "y").asInt(), c.y);
+        EXPECT_EQ(valueForKey(o, "width").asInt(), c.width);
+        EXPECT_EQ(valueForKey(o, "height").asInt(), c.height);
+        if (c.points) {
+            EXPECT_EQ(points(o).size(), c.points);
+        }
+        EXPECT_EQ(valueForKey(o, "enter").asString(), "2");  // other properties as ever
+    }
+}
+
 // Keeps every batch it is given.
 class RecordingRenderer : public eng::Renderer {
 public:
