@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kIndicatorZ = 90;  // under the toasts, over everything else
 constexpr const char* kListenerNodeName = "hostKeys";
-const eng::Color4F kPanel{0.08f, 0.08f, 0.1f, 0.8f};
 const eng::Color4F kLit{1.f, 1.f, 1.f, 0.95f};
 const eng::Color4F kUnlit{1.f, 1.f, 1.f, 0.22f};
 const eng::Color4F kMutedRed{0.95f, 0.3f, 0.25f, 1.f};
@@ -34,17 +33,13 @@ void keep(int steps, bool muted) {
 
 // A speaker, the ten steps as rising bars, and a red stroke across the speaker when muted.
 void drawIndicator(eng::DrawNode* d, int steps, bool muted) {
-    constexpr float w = 230.f, h = 56.f;
-    const eng::Vec2 corners[4] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
-    d->drawPolygon(corners, 4, kPanel, 0.f, kPanel);
-    const float sx = -w / 2 + 20.f;
+    constexpr float w = 230.f;
+    const float sx = -w / 2 + 22.f;
     const eng::Vec2 body[4] = {{sx, -7.f}, {sx + 10.f, -7.f}, {sx + 10.f, 7.f}, {sx, 7.f}};
     d->drawPolygon(body, 4, muted ? kUnlit : kLit, 0.f, kLit);
     const eng::Vec2 cone[4] = {{sx + 10.f, -7.f}, {sx + 24.f, -17.f}, {sx + 24.f, 17.f}, {sx + 10.f, 7.f}};
     d->drawPolygon(cone, 4, muted ? kUnlit : kLit, 0.f, kLit);
-    if (muted) {
-        d->drawSegment({sx - 4.f, -16.f}, {sx + 30.f, 16.f}, 2.5f, kMutedRed);
-    }
+    if (muted) d->drawSegment({sx - 4.f, -16.f}, {sx + 30.f, 16.f}, 2.5f, kMutedRed);
     const float bx = sx + 42.f;
     for (int i = 0; i < DesktopControls::kSteps; ++i) {
         const float x = bx + i * 15.f, top = -14.f + 2.8f * (i + 1);
@@ -53,13 +48,14 @@ void drawIndicator(eng::DrawNode* d, int steps, bool muted) {
     }
 }
 
+// At the top centre: the corners hold the game's own buttons.
 void showIndicator(int steps, bool muted) {
     eng::Node* root = DesktopHost::overlay();
     if (eng::Node* old = root->getChildByName(DesktopControls::kIndicatorName)) old->removeFromParent();
-    eng::DrawNode* indicator = eng::DrawNode::create();
+    eng::DrawNode* indicator = DesktopHost::panel(230.f, 56.f, 20.f);
     indicator->setName(DesktopControls::kIndicatorName);
     drawIndicator(indicator, steps, muted);
-    indicator->setPosition(1280.f - 135.f, 720.f - 48.f);
+    indicator->setPosition(640.f, 720.f - 46.f);
     constexpr float kFade = 0.3f;
     indicator->runAction(
         eng::Sequence::create(eng::DelayTime::create(DesktopControls::kIndicatorSeconds - kFade),

@@ -99,6 +99,10 @@ eng::LayerColor* modalLayer(const char* name, uint8_t dim) {
 
 }  // namespace
 
+eng::DrawNode* DesktopHost::panel(float width, float height, float radius) {
+    return roundedPanel(width, height, radius, kPanelColor, eng::Color4F{1.f, 1.f, 1.f, 0.f});
+}
+
 eng::Node* DesktopHost::overlay() {
     return overlayRoot();
 }

@@ -15,8 +15,9 @@
 #include "core/HostBridge.h"
 
 namespace eng {
+class DrawNode;
 class Node;
-}
+}  // namespace eng
 
 class DesktopHost : public HostBridge {
 public:
@@ -38,6 +39,8 @@ public:
     static eng::Node* shown(const char* name);
     // The overlay's root node, made on first use (the director keeps it across scenes).
     static eng::Node* overlay();
+    // The host's dark rounded panel (toasts, dialogs), centred on the node's origin.
+    static eng::DrawNode* panel(float width, float height, float radius);
 
     // Places of the dialog's and the video's buttons, in design coordinates.
     static constexpr float kYesX = 530.f, kNoX = 750.f, kDialogButtonY = 290.f;
