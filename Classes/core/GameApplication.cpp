@@ -37,6 +37,10 @@ bool GameApplication::applicationDidFinishLaunching() {
     return true;
 }
 
-void GameApplication::applicationDidEnterBackground() { eng::Director::getInstance()->stopAnimation(); }
+void GameApplication::applicationDidEnterBackground() {
+    eng::Director::getInstance()->stopAnimation();
+}
 
-void GameApplication::applicationWillEnterForeground() { eng::Director::getInstance()->startAnimation(); }
+void GameApplication::applicationWillEnterForeground() {
+    eng::Director::getInstance()->startAnimation();
+}

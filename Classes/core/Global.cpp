@@ -33,7 +33,9 @@ Global* Global::getInstance() {
     return hub;
 }
 
-bool Global::hasInstance() { return g_hub.load(std::memory_order_acquire) != nullptr; }
+bool Global::hasInstance() {
+    return g_hub.load(std::memory_order_acquire) != nullptr;
+}
 
 void Global::destroyInstanceForTests() {
     Global* hub = g_hub.load(std::memory_order_acquire);
@@ -80,11 +82,15 @@ Global::SaveBracket::SaveBracket(Global& hub) : lock_(hub.dataLock), db_(hub.get
     db_->openMySqlite(MySqilteObjec::kFileName);
 }
 
-Global::SaveBracket::~SaveBracket() { db_->closeMySqlite(); }
+Global::SaveBracket::~SaveBracket() {
+    db_->closeMySqlite();
+}
 
 void Global::readSomeDataEveryOnce() {
     SaveBracket save(*this);
-    auto counter = [&](const char* key) { return save->searchIntDataFromTable("keyAndValue", "value", "key", key); };
+    auto counter = [&](const char* key) {
+        return save->searchIntDataFromTable("keyAndValue", "value", "key", key);
+    };
     bodyPowerNum = counter("bodyPowerNum");
     coin = counter("coin");
     limitRestartCount = counter("limitRestartCount");
@@ -173,7 +179,8 @@ std::vector<std::string> numberedFrameFiles(const std::string& path, int count) 
 }
 
 eng::Animate* frameAnimation(const std::string& path, int count, int loops, float delay) {
-    eng::Animation* animation = eng::Animation::createWithFiles(numberedFrameFiles(path, count), delay, loops);
+    eng::Animation* animation =
+        eng::Animation::createWithFiles(numberedFrameFiles(path, count), delay, loops);
     return animation ? eng::Animate::create(animation) : nullptr;
 }
 }  // namespace
@@ -182,7 +189,8 @@ void Global::createActionForFrameSprite(eng::Animate*& out, const std::string& p
     out = frameAnimation(path, count, loops, 1.f / 15.f);
 }
 
-void Global::createActionForFrameSprite(eng::FiniteTimeAction*& out, const std::string& path, int count, int loops) {
+void Global::createActionForFrameSprite(eng::FiniteTimeAction*& out, const std::string& path, int count,
+                                        int loops) {
     out = frameAnimation(path, count, loops, 1.f / 15.f);
 }
 
@@ -190,12 +198,14 @@ void Global::createActionForFrameSprite(eng::Action*& out, const std::string& pa
     out = frameAnimation(path, count, loops, 1.f / 15.f);
 }
 
-void Global::createSpriteAnimation(eng::Sprite* sprite, const std::string& path, int count, int loops, float delay) {
+void Global::createSpriteAnimation(eng::Sprite* sprite, const std::string& path, int count, int loops,
+                                   float delay) {
     if (!sprite) return;
     if (eng::Animate* animate = frameAnimation(path, count, loops, delay)) sprite->runAction(animate);
 }
 
-void Global::setActionBind(eng::Node* node, eng::Scheduler*& outScheduler, eng::ActionManager*& outActionManager) {
+void Global::setActionBind(eng::Node* node, eng::Scheduler*& outScheduler,
+                           eng::ActionManager*& outActionManager) {
     outScheduler = nullptr;
     outActionManager = nullptr;
     if (!node) return;
@@ -204,10 +214,11 @@ void Global::setActionBind(eng::Node* node, eng::Scheduler*& outScheduler, eng::
     auto* actionManager = new eng::ActionManager();
     // The engine's scheduler drives the node's scheduler, which drives its action manager. The
     // update entries hold references, so neither runs freed after the node goes.
-    engineScheduler->scheduleUpdate(scheduler, 0, false,
-                                    [s = eng::RefPtr<eng::Scheduler>(scheduler)](float dt) { s->update(dt); });
-    scheduler->scheduleUpdate(actionManager, eng::PRIORITY_SYSTEM, false,
-                              [m = eng::RefPtr<eng::ActionManager>(actionManager)](float dt) { m->update(dt); });
+    engineScheduler->scheduleUpdate(
+        scheduler, 0, false, [s = eng::RefPtr<eng::Scheduler>(scheduler)](float dt) { s->update(dt); });
+    scheduler->scheduleUpdate(
+        actionManager, eng::PRIORITY_SYSTEM, false,
+        [m = eng::RefPtr<eng::ActionManager>(actionManager)](float dt) { m->update(dt); });
     node->setScheduler(scheduler);
     node->setActionManager(actionManager);
     scheduler->release();
@@ -220,8 +231,8 @@ void Global::spriteCleanUpBlackBottom(eng::Sprite* sprite) {
     if (sprite) sprite->setBlendFunc(eng::BlendFunc::ADDITIVE);
 }
 
-void Global::parabolaCalculateParameter(const eng::Vec2& p1, const eng::Vec2& p2, const eng::Vec2& p3, float& a,
-                                        float& b, float& c) {
+void Global::parabolaCalculateParameter(const eng::Vec2& p1, const eng::Vec2& p2, const eng::Vec2& p3,
+                                        float& a, float& b, float& c) {
     const float x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, x3 = p3.x, y3 = p3.y;
     b = ((y3 - y2) / (x3 * x3 - x2 * x2) - (y2 - y1) / (x2 * x2 - x1 * x1)) /
         ((x3 - x2) / (x3 * x3 - x2 * x2) - (x2 - x1) / (x2 * x2 - x1 * x1));

@@ -56,7 +56,8 @@ std::vector<std::string> splitCommas(const std::string& s) {
     size_t start = 0;
     for (;;) {
         size_t comma = s.find(',', start);
-        parts.push_back(trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        parts.push_back(
+            trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -182,7 +183,9 @@ std::unique_ptr<MySqilteObjec> MySqilteObjec::create() {
     return object;
 }
 
-MySqilteObjec::~MySqilteObjec() { closeMySqlite(); }
+MySqilteObjec::~MySqilteObjec() {
+    closeMySqlite();
+}
 
 void MySqilteObjec::setFirstRunRowHookForTests(std::function<void(int)> hook) {
     firstRunRowHook() = std::move(hook);
@@ -234,8 +237,8 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
         return false;
     }
     for (size_t i = 0; i < params.size(); ++i)
-        sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].c_str(), static_cast<int>(params[i].size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].c_str(),
+                          static_cast<int>(params[i].size()), SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (rows) {
@@ -263,7 +266,8 @@ bool MySqilteObjec::tableExists(const std::string& table) {
     if (!db_ || !isIdentifier(table)) return false;
     sqlite3_stmt* stmt = nullptr;
     bool found = false;
-    if (sqlite3_prepare_v2(db_, "select 1 from sqlite_master where type = 'table' and name = ?1 collate nocase",
+    if (sqlite3_prepare_v2(db_,
+                           "select 1 from sqlite_master where type = 'table' and name = ?1 collate nocase",
                            -1, &stmt, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
         found = sqlite3_step(stmt) == SQLITE_ROW;
@@ -276,8 +280,8 @@ bool MySqilteObjec::columnExists(const std::string& table, const std::string& co
     if (!db_ || !isIdentifier(column)) return false;
     sqlite3_stmt* stmt = nullptr;
     bool found = false;
-    if (sqlite3_prepare_v2(db_, "select 1 from pragma_table_info(?1) where name = ?2 collate nocase", -1, &stmt,
-                           nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, "select 1 from pragma_table_info(?1) where name = ?2 collate nocase", -1,
+                           &stmt, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
         found = sqlite3_step(stmt) == SQLITE_ROW;
@@ -331,11 +335,13 @@ bool MySqilteObjec::insetDataToTable(const std::string& table, const std::string
 }
 
 std::string MySqilteObjec::searchStringDataFromTable(const std::string& table, const std::string& column,
-                                                     const std::string& keyColumn, const std::string& keyValue) {
+                                                     const std::string& keyColumn,
+                                                     const std::string& keyValue) {
     if (!checkNames(kSearchFailure, table, {column, keyColumn})) return std::string();
     std::vector<std::string> rows;
     if (!run(kSearchFailure,
-             "select " + sqlName(column) + " from " + sqlName(table) + " where " + sqlName(keyColumn) + " like ?",
+             "select " + sqlName(column) + " from " + sqlName(table) + " where " + sqlName(keyColumn) +
+                 " like ?",
              {keyValue}, &rows))
         return std::string();
     return rows.empty() ? std::string() : rows.back();
@@ -348,20 +354,23 @@ int MySqilteObjec::searchIntDataFromTable(const std::string& table, const std::s
 
 float MySqilteObjec::searchFloatDataFromTable(const std::string& table, const std::string& column,
                                               const std::string& keyColumn, const std::string& keyValue) {
-    return static_cast<float>(std::strtod(searchStringDataFromTable(table, column, keyColumn, keyValue).c_str(),
-                                          nullptr));
+    return static_cast<float>(
+        std::strtod(searchStringDataFromTable(table, column, keyColumn, keyValue).c_str(), nullptr));
 }
 
-bool MySqilteObjec::setStringDataValue(const std::string& table, const std::string& column, const std::string& value,
-                                       const std::string& whereColumn, const std::string& whereValue) {
+bool MySqilteObjec::setStringDataValue(const std::string& table, const std::string& column,
+                                       const std::string& value, const std::string& whereColumn,
+                                       const std::string& whereValue) {
     if (whereColumn.empty()) {
         // Key/value form: the second argument names the row.
         if (!checkNames(kUpdateFailure, table, {"value", "key"})) return false;
-        return run(kUpdateFailure, "update " + sqlName(table) + " set \"value\" = ? where \"key\" = ?", {value, column});
+        return run(kUpdateFailure, "update " + sqlName(table) + " set \"value\" = ? where \"key\" = ?",
+                   {value, column});
     }
     if (!checkNames(kUpdateFailure, table, {column, whereColumn})) return false;
     return run(kUpdateFailure,
-               "update " + sqlName(table) + " set " + sqlName(column) + " = ? where " + sqlName(whereColumn) + " = ?",
+               "update " + sqlName(table) + " set " + sqlName(column) + " = ? where " + sqlName(whereColumn) +
+                   " = ?",
                {value, whereValue});
 }
 
@@ -382,13 +391,16 @@ bool MySqilteObjec::deleteTable(const std::string& table) {
     return run(kUpdateFailure, "drop table " + sqlName(table), {});
 }
 
-bool MySqilteObjec::deleteData(const std::string& table, const std::string& column, const std::string& value) {
+bool MySqilteObjec::deleteData(const std::string& table, const std::string& column,
+                               const std::string& value) {
     if (!checkNames(kDeleteFailure, table, {column})) return false;
     // The value comes unquoted ("5") or as a quoted text ("'player5'"); either way it is bound.
     std::string literal;
     size_t pos = 0;
-    std::string bound = parseLiteral(value, pos, literal) && trim(value.substr(pos)).empty() ? literal : value;
-    return run(kDeleteFailure, "delete from " + sqlName(table) + " where " + sqlName(column) + " = ?", {bound});
+    std::string bound =
+        parseLiteral(value, pos, literal) && trim(value.substr(pos)).empty() ? literal : value;
+    return run(kDeleteFailure, "delete from " + sqlName(table) + " where " + sqlName(column) + " = ?",
+               {bound});
 }
 
 bool MySqilteObjec::addColumn(const std::string& table, const std::string& column, const std::string& type) {
@@ -452,7 +464,8 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
     if (problem.empty()) return true;
 
     std::string aside = path + ".damaged-" + timeStamp();
-    for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = path + ".damaged-" + timeStamp() + "-" + std::to_string(n);
+    for (int n = 2; std::filesystem::exists(aside, ec); ++n)
+        aside = path + ".damaged-" + timeStamp() + "-" + std::to_string(n);
     std::filesystem::rename(path, aside, ec);
     if (ec) {
         eng::log("save database %s is damaged (%s) and could not be moved aside: %s", path.c_str(),
@@ -460,9 +473,10 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
         return true;  // nothing better to do than to carry on with it
     }
     // A journal left beside the damaged file belongs to it, not to the fresh one.
-    if (std::filesystem::exists(path + "-journal", ec)) std::filesystem::rename(path + "-journal", aside + "-journal", ec);
-    eng::log("save database %s is damaged (%s); kept as %s, starting a fresh one", path.c_str(), problem.c_str(),
-             aside.c_str());
+    if (std::filesystem::exists(path + "-journal", ec))
+        std::filesystem::rename(path + "-journal", aside + "-journal", ec);
+    eng::log("save database %s is damaged (%s); kept as %s, starting a fresh one", path.c_str(),
+             problem.c_str(), aside.c_str());
     return false;
 }
 
@@ -485,8 +499,9 @@ bool MySqilteObjec::createFirstRunContents() {
     auto rowExists = [this](const SeedTable& table, const std::string& key) {
         std::vector<std::string> rows;
         run(kSearchFailure,
-            std::string("select 1 from ") + sqlName(table.name) + " where " + sqlName(table.keyColumn) + " = ?", {key},
-            &rows);
+            std::string("select 1 from ") + sqlName(table.name) + " where " + sqlName(table.keyColumn) +
+                " = ?",
+            {key}, &rows);
         return !rows.empty();
     };
     auto seed = [&](const SeedTable& table, const std::string& key, const std::string& valueList) {

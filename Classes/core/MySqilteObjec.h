@@ -98,7 +98,8 @@ private:
     bool tableExists(const std::string& table);
     bool columnExists(const std::string& table, const std::string& column);
     // Checks a table (and its columns) before use; logs with `what` when one is missing.
-    bool checkNames(const Failure& what, const std::string& table, std::initializer_list<std::string> columns);
+    bool checkNames(const Failure& what, const std::string& table,
+                    std::initializer_list<std::string> columns);
 
     // Start-up: a file SQLite cannot read or that fails its integrity check is renamed
     // "jump.mqa.damaged-<time>". Returns true when a usable file is in place (false when it is

@@ -11,19 +11,24 @@
 namespace {
 constexpr const char* kTable = "keyAndValue";
 
-int nowSeconds() { return static_cast<int>(eng::clock().nowSeconds()); }
+int nowSeconds() {
+    return static_cast<int>(eng::clock().nowSeconds());
+}
 }  // namespace
 
 BodyPowerTimeCheck::BodyPowerTimeCheck(Global& hub) : hub_(hub) {}
 
-BodyPowerTimeCheck::~BodyPowerTimeCheck() { stopWorkers(); }
+BodyPowerTimeCheck::~BodyPowerTimeCheck() {
+    stopWorkers();
+}
 
 void BodyPowerTimeCheck::useBodyPower(int amount) {
     {
         Global::SaveBracket save(hub_);
         int count = hub_.bodyPowerNum;
         // Regeneration is counted from the moment the count leaves the cap.
-        if (count == hub_.maxBodyPower) save->setIntDataValue(kTable, "LastTimeForBody", nowSeconds(), "", "");
+        if (count == hub_.maxBodyPower)
+            save->setIntDataValue(kTable, "LastTimeForBody", nowSeconds(), "", "");
         count -= amount;
         if (count <= 0) count = 0;
         hub_.bodyPowerNum = count;
@@ -53,7 +58,8 @@ void BodyPowerTimeCheck::readyProcessForTime() {
             int64_t total = count + gained;
             // Move the stamp over the credited intervals only, so they are not credited again
             // and the part of an interval already waited still counts.
-            save->setIntDataValue(kTable, "LastTimeForBody", static_cast<int>(last + gained * interval_), "", "");
+            save->setIntDataValue(kTable, "LastTimeForBody", static_cast<int>(last + gained * interval_), "",
+                                  "");
             if (total >= hub_.maxBodyPower)
                 total = hub_.maxBodyPower;
             else

@@ -52,8 +52,8 @@ private:
     const int interval_ = kInterval;
     std::atomic<int> elapsed_{0};
     std::atomic<int> countdown_{0};
-    bool stop_ = true;        // guarded by the hub's dataLock
-    std::mutex mutex_;        // held by a worker for its whole run
+    bool stop_ = true;  // guarded by the hub's dataLock
+    std::mutex mutex_;  // held by a worker for its whole run
 
     struct Worker {
         std::thread thread;

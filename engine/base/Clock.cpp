@@ -7,7 +7,9 @@
 
 namespace eng {
 
-int64_t RealClock::nowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t RealClock::nowSeconds() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 void RealClock::sleepSeconds(int64_t seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -23,6 +25,8 @@ Clock& clock() {
     return c ? *c : g_realClock;
 }
 
-void setClock(Clock* c) { g_clock.store(c, std::memory_order_release); }
+void setClock(Clock* c) {
+    g_clock.store(c, std::memory_order_release);
+}
 
 }  // namespace eng

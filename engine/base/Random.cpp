@@ -21,9 +21,13 @@ void fixRandomSeed(uint32_t seed) {
     generator().seed(seed);
 }
 
-bool isRandomSeedFixed() { return g_fixed; }
+bool isRandomSeedFixed() {
+    return g_fixed;
+}
 
-int randomInt() { return static_cast<int>(generator()() >> 1); }
+int randomInt() {
+    return static_cast<int>(generator()() >> 1);
+}
 
 int randomRange(int lo, int hi) {
     if (hi <= lo) return lo;
@@ -34,6 +38,8 @@ int randomRange(int lo, int hi) {
     return static_cast<int>(lo + static_cast<int64_t>(r));
 }
 
-float random01() { return static_cast<float>(generator()() >> 8) * (1.0f / 16777216.0f); }
+float random01() {
+    return static_cast<float>(generator()() >> 8) * (1.0f / 16777216.0f);
+}
 
 }  // namespace eng

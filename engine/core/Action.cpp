@@ -22,7 +22,9 @@ void Action::stop() {
     ++runId_;
 }
 
-bool Action::isDone() const { return true; }
+bool Action::isDone() const {
+    return true;
+}
 
 void Action::update(float) {}
 
@@ -47,7 +49,9 @@ void ActionInterval::step(float dt) {
     update(t);
 }
 
-bool ActionInterval::isDone() const { return elapsed_ + kTimeEpsilon >= duration_; }
+bool ActionInterval::isDone() const {
+    return elapsed_ + kTimeEpsilon >= duration_;
+}
 
 float ActionInterval::getOverrun() const {
     return static_cast<float>(std::max(0.0, elapsed_ - duration_));

@@ -68,17 +68,17 @@ void Scheduler::update(float rawDt) {
 
     if (outer) {
         updating_ = false;
-        updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
-                                      [](const auto& u) { return u->removed; }),
-                       updates_.end());
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                     [](const auto& t) { return t->removed; }),
-                      timers_.end());
+        updates_.erase(
+            std::remove_if(updates_.begin(), updates_.end(), [](const auto& u) { return u->removed; }),
+            updates_.end());
+        timers_.erase(
+            std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->removed; }),
+            timers_.end());
     }
 }
 
-void Scheduler::schedule(SchedulerFunc func, void* target, float interval, unsigned repeat,
-                         float delay, bool paused, const std::string& key) {
+void Scheduler::schedule(SchedulerFunc func, void* target, float interval, unsigned repeat, float delay,
+                         bool paused, const std::string& key) {
     if (!func) return;
     unschedule(key, target);
     auto t = std::make_shared<Timer>();
@@ -120,8 +120,8 @@ void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Schedule
     u->target = target;
     u->priority = priority;
     // Stable position: after every live entry of lower or equal priority.
-    auto pos = std::find_if(updates_.begin(), updates_.end(),
-                            [&](const auto& e) { return e->priority > priority; });
+    auto pos =
+        std::find_if(updates_.begin(), updates_.end(), [&](const auto& e) { return e->priority > priority; });
     updates_.insert(pos, std::move(u));
     if (paused) pauseTarget(target);
 }
@@ -164,9 +164,13 @@ void Scheduler::unscheduleAll() {
     pausedTargets_.clear();
 }
 
-void Scheduler::pauseTarget(void* target) { pausedTargets_.insert(target); }
+void Scheduler::pauseTarget(void* target) {
+    pausedTargets_.insert(target);
+}
 
-void Scheduler::resumeTarget(void* target) { pausedTargets_.erase(target); }
+void Scheduler::resumeTarget(void* target) {
+    pausedTargets_.erase(target);
+}
 
 bool Scheduler::isTargetPaused(const void* target) const {
     return !pausedTargets_.empty() && pausedTargets_.count(target) != 0;

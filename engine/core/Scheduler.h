@@ -36,10 +36,9 @@ public:
     // (or after `interval` when delay is 0). The callback gets the time since its last call.
     // Scheduling an existing (target, key) again replaces that timer and restarts its clock.
     // Timers and updates added during update() first run in the next frame.
-    void schedule(SchedulerFunc func, void* target, float interval, unsigned repeat, float delay,
-                  bool paused, const std::string& key);
-    void schedule(SchedulerFunc func, void* target, float interval, bool paused,
-                  const std::string& key) {
+    void schedule(SchedulerFunc func, void* target, float interval, unsigned repeat, float delay, bool paused,
+                  const std::string& key);
+    void schedule(SchedulerFunc func, void* target, float interval, bool paused, const std::string& key) {
         schedule(std::move(func), target, interval, REPEAT_FOREVER, 0.f, paused, key);
     }
     void unschedule(const std::string& key, void* target);

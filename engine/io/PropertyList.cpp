@@ -36,7 +36,8 @@ Value readNode(const pugi::xml_node& node) {
             if (child.type() == pugi::node_element) items.push_back(readNode(child));
         return Value(std::move(items));
     }
-    if (std::strcmp(name, "integer") == 0) return Value(static_cast<int>(std::strtol(node.text().get(), nullptr, 10)));
+    if (std::strcmp(name, "integer") == 0)
+        return Value(static_cast<int>(std::strtol(node.text().get(), nullptr, 10)));
     if (std::strcmp(name, "real") == 0) return Value(std::strtod(node.text().get(), nullptr));
     if (std::strcmp(name, "true") == 0) return Value(true);
     if (std::strcmp(name, "false") == 0) return Value(false);

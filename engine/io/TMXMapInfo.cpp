@@ -18,8 +18,8 @@ Rect TMXTilesetInfo::rectForGid(uint32_t gid) const {
     int cols = columns > 0 ? columns : 1;
     int col = static_cast<int>(id % static_cast<uint32_t>(cols));
     int row = static_cast<int>(id / static_cast<uint32_t>(cols));
-    return {margin + col * (tileSize.width + spacing), margin + row * (tileSize.height + spacing), tileSize.width,
-            tileSize.height};
+    return {margin + col * (tileSize.width + spacing), margin + row * (tileSize.height + spacing),
+            tileSize.width, tileSize.height};
 }
 
 ValueMap TMXObjectGroup::getObject(const std::string& objectName) const {
@@ -113,7 +113,8 @@ ValueMap readProperties(const pugi::xml_node& owner) {
     for (pugi::xml_node p : owner.child("properties").children("property")) {
         // Multi-line text properties keep their value in the element's text.
         pugi::xml_attribute value = p.attribute("value");
-        props[p.attribute("name").as_string()] = Value(std::string(value ? value.as_string() : p.text().get()));
+        props[p.attribute("name").as_string()] =
+            Value(std::string(value ? value.as_string() : p.text().get()));
     }
     return props;
 }
@@ -192,7 +193,8 @@ struct TMXParser {
             std::string xml = files->getStringFromFile(tsxPath);
             pugi::xml_document doc;
             pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
-            if (!result) return fail("tileset is not well-formed XML:", tsxPath + " (" + result.description() + ")");
+            if (!result)
+                return fail("tileset is not well-formed XML:", tsxPath + " (" + result.description() + ")");
             pugi::xml_node ts = doc.child("tileset");
             if (!ts) return fail("tileset file has no <tileset>:", tsxPath);
             readTilesetBody(ts, dirOf(tsxPath), info);
@@ -236,7 +238,8 @@ struct TMXParser {
             }
         } else if (encoding == "base64") {
             std::vector<uint8_t> bytes;
-            if (!decodeBase64(data.text().get(), bytes)) return fail("bad base64 tile data in layer", layer.name);
+            if (!decodeBase64(data.text().get(), bytes))
+                return fail("bad base64 tile data in layer", layer.name);
             if (compression == "zlib" || compression == "gzip") {
                 std::vector<uint8_t> raw;
                 if (!inflateData(bytes, count * 4, raw))
@@ -251,7 +254,8 @@ struct TMXParser {
                 layer.gids[i] = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 |
                                 uint32_t(bytes[4 * i + 2]) << 16 | uint32_t(bytes[4 * i + 3]) << 24;
         } else if (encoding.empty()) {
-            for (pugi::xml_node tile : data.children("tile")) layer.gids.push_back(tile.attribute("gid").as_uint());
+            for (pugi::xml_node tile : data.children("tile"))
+                layer.gids.push_back(tile.attribute("gid").as_uint());
         } else {
             return fail(("unknown encoding \"" + encoding + "\" in layer").c_str(), layer.name);
         }
@@ -303,7 +307,8 @@ struct TMXParser {
         map.mapWidth_ = root.attribute("width").as_int();
         map.mapHeight_ = root.attribute("height").as_int();
         map.tileSize_ = {root.attribute("tilewidth").as_float(), root.attribute("tileheight").as_float()};
-        if (map.mapWidth_ <= 0 || map.mapHeight_ <= 0 || map.tileSize_.width <= 0 || map.tileSize_.height <= 0)
+        if (map.mapWidth_ <= 0 || map.mapHeight_ <= 0 || map.tileSize_.width <= 0 ||
+            map.tileSize_.height <= 0)
             return fail("map has no size");
         map.properties_ = readProperties(root);
         for (pugi::xml_node child : root.children()) {
@@ -328,8 +333,8 @@ std::unique_ptr<TMXMapInfo> TMXMapInfo::parseString(const std::string& xml, cons
     pugi::xml_document doc;
     pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
     if (!result) {
-        parser.fail("not well-formed XML:", std::string(result.description()) + " at offset " +
-                                                 std::to_string(result.offset));
+        parser.fail("not well-formed XML:",
+                    std::string(result.description()) + " at offset " + std::to_string(result.offset));
         return nullptr;
     }
     pugi::xml_node root = doc.child("map");

@@ -32,7 +32,7 @@ struct TMXTilesetInfo {
     Vec2 tileOffset;    // Tiled's tileoffset, pixels, y down
     // The image as a path the file utilities can open (relative to the map or .tsx folder).
     std::string imageSource;
-    Size imageSize;     // as declared in the file (0 when absent)
+    Size imageSize;  // as declared in the file (0 when absent)
 
     // Rectangle of the tile in the image, pixels, origin at the image's top-left; the gid's
     // flip bits are ignored.

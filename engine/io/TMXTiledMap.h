@@ -30,7 +30,9 @@ public:
     TMXObjectGroup* getObjectGroup(const std::string& groupName);
     const std::vector<TMXObjectGroup>& getObjectGroups() const { return info_->getObjectGroups(); }
     const TMXMapInfo& getMapInfo() const { return *info_; }
-    const Value& getProperty(const std::string& key) const { return valueForKey(info_->getProperties(), key); }
+    const Value& getProperty(const std::string& key) const {
+        return valueForKey(info_->getProperties(), key);
+    }
 
     // In tiles.
     Size getMapSize() const { return {float(info_->getMapWidth()), float(info_->getMapHeight())}; }

@@ -1,11 +1,12 @@
 #include "engine/io/Value.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 namespace eng {
 
@@ -55,7 +56,9 @@ std::string formatDouble(double v) {
 Value::Value(ValueVector v) : type_(Type::VECTOR), vector_(std::make_unique<ValueVector>(std::move(v))) {}
 Value::Value(ValueMap v) : type_(Type::MAP), map_(std::make_unique<ValueMap>(std::move(v))) {}
 
-Value::Value(const Value& o) { copyFrom(o); }
+Value::Value(const Value& o) {
+    copyFrom(o);
+}
 
 Value::Value(Value&& o) noexcept
     : type_(o.type_),
@@ -104,45 +107,66 @@ void Value::copyFrom(const Value& o) {
 
 int Value::asInt() const {
     switch (type_) {
-        case Type::INTEGER: return int_;
-        case Type::FLOAT: return clampToInt(float_);
-        case Type::BOOLEAN: return bool_ ? 1 : 0;
-        case Type::STRING: return clampToInt(parseNumber(string_));
-        default: return 0;
+        case Type::INTEGER:
+            return int_;
+        case Type::FLOAT:
+            return clampToInt(float_);
+        case Type::BOOLEAN:
+            return bool_ ? 1 : 0;
+        case Type::STRING:
+            return clampToInt(parseNumber(string_));
+        default:
+            return 0;
     }
 }
 
 double Value::asDouble() const {
     switch (type_) {
-        case Type::INTEGER: return int_;
-        case Type::FLOAT: return float_;
-        case Type::BOOLEAN: return bool_ ? 1.0 : 0.0;
-        case Type::STRING: return parseNumber(string_);
-        default: return 0.0;
+        case Type::INTEGER:
+            return int_;
+        case Type::FLOAT:
+            return float_;
+        case Type::BOOLEAN:
+            return bool_ ? 1.0 : 0.0;
+        case Type::STRING:
+            return parseNumber(string_);
+        default:
+            return 0.0;
     }
 }
 
-float Value::asFloat() const { return static_cast<float>(asDouble()); }
+float Value::asFloat() const {
+    return static_cast<float>(asDouble());
+}
 
 bool Value::asBool() const {
     switch (type_) {
-        case Type::BOOLEAN: return bool_;
-        case Type::INTEGER: return int_ != 0;
-        case Type::FLOAT: return float_ != 0.0;
+        case Type::BOOLEAN:
+            return bool_;
+        case Type::INTEGER:
+            return int_ != 0;
+        case Type::FLOAT:
+            return float_ != 0.0;
         case Type::STRING:
             return strcasecmp(string_.c_str(), "true") == 0 || strcasecmp(string_.c_str(), "yes") == 0 ||
                    parseNumber(string_) != 0.0;
-        default: return false;
+        default:
+            return false;
     }
 }
 
 std::string Value::asString() const {
     switch (type_) {
-        case Type::STRING: return string_;
-        case Type::INTEGER: return std::to_string(int_);
-        case Type::FLOAT: return formatDouble(float_);
-        case Type::BOOLEAN: return bool_ ? "true" : "false";
-        default: return {};
+        case Type::STRING:
+            return string_;
+        case Type::INTEGER:
+            return std::to_string(int_);
+        case Type::FLOAT:
+            return formatDouble(float_);
+        case Type::BOOLEAN:
+            return bool_ ? "true" : "false";
+        default:
+            return {};
     }
 }
 
@@ -150,18 +174,27 @@ const ValueVector& Value::asValueVector() const {
     return type_ == Type::VECTOR && vector_ ? *vector_ : emptyVector();
 }
 
-const ValueMap& Value::asValueMap() const { return type_ == Type::MAP && map_ ? *map_ : emptyMap(); }
+const ValueMap& Value::asValueMap() const {
+    return type_ == Type::MAP && map_ ? *map_ : emptyMap();
+}
 
 bool Value::operator==(const Value& o) const {
     if (type_ != o.type_) return false;
     switch (type_) {
-        case Type::NONE: return true;
-        case Type::INTEGER: return int_ == o.int_;
-        case Type::FLOAT: return float_ == o.float_;
-        case Type::BOOLEAN: return bool_ == o.bool_;
-        case Type::STRING: return string_ == o.string_;
-        case Type::VECTOR: return asValueVector() == o.asValueVector();
-        case Type::MAP: return asValueMap() == o.asValueMap();
+        case Type::NONE:
+            return true;
+        case Type::INTEGER:
+            return int_ == o.int_;
+        case Type::FLOAT:
+            return float_ == o.float_;
+        case Type::BOOLEAN:
+            return bool_ == o.bool_;
+        case Type::STRING:
+            return string_ == o.string_;
+        case Type::VECTOR:
+            return asValueVector() == o.asValueVector();
+        case Type::MAP:
+            return asValueMap() == o.asValueMap();
     }
     return false;
 }

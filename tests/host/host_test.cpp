@@ -41,7 +41,8 @@ TEST(RecordingHostBridge, EveryCallReachesTheHostInOrder) {
 // stands in for the game's.
 void provideFont() {
     const char* fallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
-    if (eng::FileUtils::getInstance()->isFileExist(DesktopHost::kFont) || !std::filesystem::exists(fallback)) return;
+    if (eng::FileUtils::getInstance()->isFileExist(DesktopHost::kFont) || !std::filesystem::exists(fallback))
+        return;
     const std::string dir = testenv::rootDir() + "/fonts";
     std::filesystem::create_directories(dir + "/font");
     std::filesystem::create_symlink(fallback, dir + "/" + DesktopHost::kFont);
@@ -165,7 +166,8 @@ TEST_F(DesktopHostTest, ExitDialogNoCloses_YesEndsTheMainLoop) {
 
     jni.senderExitGame();
     // A press that slides off "yes" does nothing.
-    director->queueTouch(eng::Director::TouchPhase::Began, 0, eng::Vec2(DesktopHost::kYesX, DesktopHost::kDialogButtonY));
+    director->queueTouch(eng::Director::TouchPhase::Began, 0,
+                         eng::Vec2(DesktopHost::kYesX, DesktopHost::kDialogButtonY));
     step();
     director->queueTouch(eng::Director::TouchPhase::Ended, 0, eng::Vec2(640.f, 600.f));
     step(2);

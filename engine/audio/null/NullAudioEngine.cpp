@@ -39,7 +39,9 @@ void NullAudioEngine::playBackgroundMusic(const std::string& filename, bool loop
     musicPlaying_ = exists(filename, "music");
 }
 
-void NullAudioEngine::stopBackgroundMusic() { musicPlaying_ = false; }
+void NullAudioEngine::stopBackgroundMusic() {
+    musicPlaying_ = false;
+}
 
 std::vector<std::string> NullAudioEngine::playedEffects() const {
     std::lock_guard<std::mutex> lock(mutex_);

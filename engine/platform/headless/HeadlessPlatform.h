@@ -11,7 +11,8 @@ namespace eng {
 class HeadlessPlatform final : public Platform {
 public:
     // frameLimit 0 runs until the director ends.
-    explicit HeadlessPlatform(unsigned frameLimit, float dt = 1.f / 60.f) : frameLimit_(frameLimit), dt_(dt) {}
+    explicit HeadlessPlatform(unsigned frameLimit, float dt = 1.f / 60.f)
+        : frameLimit_(frameLimit), dt_(dt) {}
     int run(Application& app) override;
     // Called after every frame with the frame number (from 1); the replay driver uses it.
     void setAfterFrame(std::function<void(unsigned)> fn) { afterFrame_ = std::move(fn); }

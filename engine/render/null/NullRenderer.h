@@ -8,7 +8,10 @@ namespace eng {
 
 class NullRenderer final : public Renderer {
 public:
-    void beginFrame(const Color4F&) override { calls_ = 0; last_ = {}; }
+    void beginFrame(const Color4F&) override {
+        calls_ = 0;
+        last_ = {};
+    }
     void endFrame() override { lastFrameCalls_ = calls_; }
     void drawQuad(const QuadCommand& quad) override { batch(quad.texture, quad.program, quad.blend); }
     void drawTriangles(const TrianglesCommand& t) override { batch(t.texture, t.program, t.blend); }

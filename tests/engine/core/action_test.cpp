@@ -14,9 +14,9 @@ namespace {
 
 struct EndCase {
     const char* name;
-    std::function<void(Node*)> prepare;        // start state of the node
+    std::function<void(Node*)> prepare;  // start state of the node
     std::function<Action*()> make;
-    int framesToFinish;                        // at dt 1/60
+    int framesToFinish;  // at dt 1/60
     std::function<void(const Node*)> checkEnd;
 };
 
@@ -26,16 +26,27 @@ void expectPos(const Node* n, float x, float y) {
 }
 
 const EndCase kEndCases[] = {
-    {"MoveTo", [](Node*) {}, [] { return MoveTo::create(0.5f, {100.f, 50.f}); }, 30,
-     [](const Node* n) { EXPECT_EQ(n->getPosition(), Vec2(100.f, 50.f)); }},
+    {"MoveTo", [](Node*) {},
+     [] {
+         return MoveTo::create(0.5f, {100.f, 50.f});
+     },
+     30, [](const Node* n) { EXPECT_EQ(n->getPosition(), Vec2(100.f, 50.f)); }},
     {"MoveBy", [](Node* n) { n->setPosition(5.f, 5.f); },
-     [] { return MoveBy::create(0.5f, {10.f, -20.f}); }, 30,
-     [](const Node* n) { expectPos(n, 15.f, -15.f); }},
+     [] {
+         return MoveBy::create(0.5f, {10.f, -20.f});
+     },
+     30, [](const Node* n) { expectPos(n, 15.f, -15.f); }},
     {"ScaleTo", [](Node*) {}, [] { return ScaleTo::create(0.25f, 2.f); }, 15,
-     [](const Node* n) { EXPECT_FLOAT_EQ(n->getScaleX(), 2.f); EXPECT_FLOAT_EQ(n->getScaleY(), 2.f); }},
+     [](const Node* n) {
+         EXPECT_FLOAT_EQ(n->getScaleX(), 2.f);
+         EXPECT_FLOAT_EQ(n->getScaleY(), 2.f);
+     }},
     {"ScaleBy multiplies the start scale", [](Node* n) { n->setScale(2.f); },
      [] { return ScaleBy::create(0.5f, 3.f, 0.5f); }, 30,
-     [](const Node* n) { EXPECT_FLOAT_EQ(n->getScaleX(), 6.f); EXPECT_FLOAT_EQ(n->getScaleY(), 1.f); }},
+     [](const Node* n) {
+         EXPECT_FLOAT_EQ(n->getScaleX(), 6.f);
+         EXPECT_FLOAT_EQ(n->getScaleY(), 1.f);
+     }},
     {"RotateTo turns the short way", [](Node*) {}, [] { return RotateTo::create(0.5f, 270.f); }, 30,
      [](const Node* n) { EXPECT_NEAR(std::fmod(n->getRotation() + 360.f, 360.f), 270.f, 1e-3f); }},
     {"RotateBy", [](Node* n) { n->setRotation(10.f); }, [] { return RotateBy::create(1.f, 450.f); }, 60,
@@ -51,30 +62,56 @@ const EndCase kEndCases[] = {
     {"DelayTime", [](Node*) {}, [] { return DelayTime::create(1.f / 3.f); }, 20,
      [](const Node* n) { EXPECT_EQ(n->getPosition(), Vec2::ZERO); }},
     {"Sequence runs one after the other", [](Node*) {},
-     [] { return Sequence::create(MoveBy::create(0.5f, {10.f, 0.f}), MoveBy::create(0.25f, {0.f, 10.f})); }, 45,
-     [](const Node* n) { expectPos(n, 10.f, 10.f); }},
+     [] {
+         return Sequence::create(MoveBy::create(0.5f, {10.f, 0.f}), MoveBy::create(0.25f, {0.f, 10.f}));
+     },
+     45, [](const Node* n) { expectPos(n, 10.f, 10.f); }},
     {"Sequence ending in an instant", [](Node*) {},
-     [] { return Sequence::create(MoveTo::create(0.5f, {7.f, 7.f}), Hide::create()); }, 30,
-     [](const Node* n) { EXPECT_FALSE(n->isVisible()); expectPos(n, 7.f, 7.f); }},
+     [] {
+         return Sequence::create(MoveTo::create(0.5f, {7.f, 7.f}), Hide::create());
+     },
+     30,
+     [](const Node* n) {
+         EXPECT_FALSE(n->isVisible());
+         expectPos(n, 7.f, 7.f);
+     }},
     {"Spawn lasts as long as its longest action", [](Node*) {},
-     [] { return Spawn::create(MoveBy::create(0.5f, {20.f, 0.f}), ScaleTo::create(0.25f, 3.f)); }, 30,
-     [](const Node* n) { expectPos(n, 20.f, 0.f); EXPECT_FLOAT_EQ(n->getScale(), 3.f); }},
+     [] {
+         return Spawn::create(MoveBy::create(0.5f, {20.f, 0.f}), ScaleTo::create(0.25f, 3.f));
+     },
+     30,
+     [](const Node* n) {
+         expectPos(n, 20.f, 0.f);
+         EXPECT_FLOAT_EQ(n->getScale(), 3.f);
+     }},
     {"Repeat of a relative move adds up", [](Node*) {},
-     [] { return Repeat::create(MoveBy::create(0.25f, {10.f, 0.f}), 3); }, 45,
-     [](const Node* n) { expectPos(n, 30.f, 0.f); }},
+     [] {
+         return Repeat::create(MoveBy::create(0.25f, {10.f, 0.f}), 3);
+     },
+     45, [](const Node* n) { expectPos(n, 30.f, 0.f); }},
     {"Repeat of a sequence", [](Node*) {},
      [] {
-         return Repeat::create(Sequence::create(MoveBy::create(0.1f, {1.f, 0.f}), DelayTime::create(0.1f)), 4);
+         return Repeat::create(Sequence::create(MoveBy::create(0.1f, {1.f, 0.f}), DelayTime::create(0.1f)),
+                               4);
      },
      48, [](const Node* n) { expectPos(n, 4.f, 0.f); }},
-    {"EaseBackOut", [](Node*) {}, [] { return EaseBackOut::create(MoveTo::create(0.5f, {100.f, 0.f})); }, 30,
-     [](const Node* n) { EXPECT_EQ(n->getPosition(), Vec2(100.f, 0.f)); }},
+    {"EaseBackOut", [](Node*) {},
+     [] {
+         return EaseBackOut::create(MoveTo::create(0.5f, {100.f, 0.f}));
+     },
+     30, [](const Node* n) { EXPECT_EQ(n->getPosition(), Vec2(100.f, 0.f)); }},
     {"EaseBackIn", [](Node*) {}, [] { return EaseBackIn::create(ScaleTo::create(0.5f, 2.f)); }, 30,
      [](const Node* n) { EXPECT_FLOAT_EQ(n->getScale(), 2.f); }},
-    {"EaseBackInOut", [](Node*) {}, [] { return EaseBackInOut::create(MoveBy::create(0.5f, {0.f, 40.f})); }, 30,
-     [](const Node* n) { expectPos(n, 0.f, 40.f); }},
-    {"EaseBounceOut", [](Node*) {}, [] { return EaseBounceOut::create(MoveTo::create(1.f, {0.f, -50.f})); }, 60,
-     [](const Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0.f, -50.f)); }},
+    {"EaseBackInOut", [](Node*) {},
+     [] {
+         return EaseBackInOut::create(MoveBy::create(0.5f, {0.f, 40.f}));
+     },
+     30, [](const Node* n) { expectPos(n, 0.f, 40.f); }},
+    {"EaseBounceOut", [](Node*) {},
+     [] {
+         return EaseBounceOut::create(MoveTo::create(1.f, {0.f, -50.f}));
+     },
+     60, [](const Node* n) { EXPECT_EQ(n->getPosition(), Vec2(0.f, -50.f)); }},
     {"EaseBounceIn", [](Node*) {}, [] { return EaseBounceIn::create(FadeTo::create(0.5f, 10)); }, 30,
      [](const Node* n) { EXPECT_EQ(n->getOpacity(), 10); }},
     {"EaseBounceInOut of a sequence", [](Node*) {},
@@ -131,8 +168,11 @@ TEST_F(ActionTest, ValuesMidway) {
         std::function<void(const Node*)> check;
     };
     const MidCase cases[] = {
-        {"MoveBy halfway", [] { return MoveBy::create(1.f, {60.f, -30.f}); }, 30,
-         [](const Node* n) { expectPos(n, 30.f, -15.f); }},
+        {"MoveBy halfway",
+         [] {
+             return MoveBy::create(1.f, {60.f, -30.f});
+         },
+         30, [](const Node* n) { expectPos(n, 30.f, -15.f); }},
         {"RotateTo 270 goes through -45", [] { return RotateTo::create(0.5f, 270.f); }, 15,
          [](const Node* n) { EXPECT_NEAR(n->getRotation(), -45.f, 1e-3f); }},
         {"FadeTo halfway", [] { return FadeTo::create(1.f, 55); }, 30,
@@ -141,13 +181,25 @@ TEST_F(ActionTest, ValuesMidway) {
          [](const Node* n) { EXPECT_FALSE(n->isVisible()); }},
         {"Blink shown in the first half of a slice", [] { return Blink::create(1.f, 2); }, 35,
          [](const Node* n) { EXPECT_TRUE(n->isVisible()); }},
-        {"Spawn child that ended keeps its end value", [] {
+        {"Spawn child that ended keeps its end value",
+         [] {
              return Spawn::create(ScaleTo::create(0.25f, 2.f), MoveBy::create(1.f, {100.f, 0.f}));
-         }, 30, [](const Node* n) { EXPECT_FLOAT_EQ(n->getScale(), 2.f); expectPos(n, 50.f, 0.f); }},
-        {"Sequence instant between moves fires on its frame", [] {
+         },
+         30,
+         [](const Node* n) {
+             EXPECT_FLOAT_EQ(n->getScale(), 2.f);
+             expectPos(n, 50.f, 0.f);
+         }},
+        {"Sequence instant between moves fires on its frame",
+         [] {
              return Sequence::create(MoveBy::create(0.25f, {10.f, 0.f}), Hide::create(),
                                      MoveBy::create(0.25f, {10.f, 0.f}));
-         }, 15, [](const Node* n) { EXPECT_FALSE(n->isVisible()); expectPos(n, 10.f, 0.f); }},
+         },
+         15,
+         [](const Node* n) {
+             EXPECT_FALSE(n->isVisible());
+             expectPos(n, 10.f, 0.f);
+         }},
     };
     for (const MidCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,8 +263,8 @@ TEST_F(ActionTest, EasedActionFollowsItsCurveMidway) {
 }
 
 TEST(EasingCurve, ShapesOfBackAndBounce) {
-    float (*const all[])(float) = {easing::backIn,  easing::backOut,     easing::backInOut,
-                                   easing::bounceIn, easing::bounceOut,  easing::bounceInOut,
+    float (*const all[])(float) = {easing::backIn,   easing::backOut,   easing::backInOut,
+                                   easing::bounceIn, easing::bounceOut, easing::bounceInOut,
                                    easing::sineInOut};
     for (auto curve : all) {
         EXPECT_EQ(curve(0.f), 0.f);

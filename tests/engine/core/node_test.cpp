@@ -1,9 +1,10 @@
+#include "engine/core/Node.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/DirectorFixture.h"
@@ -54,7 +55,8 @@ TEST_F(NodeTest, ChildrenAreDrawnInZOrderThenInsertionOrder) {
     CountingRenderer r;
     log.clear();
     root->visit(r, AffineTransform::IDENTITY);
-    EXPECT_EQ(log, (std::vector<std::string>{"draw neg", "draw root", "draw zero2", "draw b", "draw c", "draw a"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"draw neg", "draw root", "draw zero2", "draw b", "draw c", "draw a"}));
 }
 
 TEST_F(NodeTest, TagNameLookupAndRemoval) {

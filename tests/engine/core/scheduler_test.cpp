@@ -1,3 +1,5 @@
+#include "engine/core/Scheduler.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "engine/core/ActionManager.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Node.h"
-#include "engine/core/Scheduler.h"
 #include "tests/support/DirectorFixture.h"
 
 using namespace eng;

@@ -76,7 +76,9 @@ TEST_F(TouchDispatchTest, WithoutSwallowingLowerListenersGetTheTouchToo) {
     button("front", 0, 0, 1, false);
     int multi = 0;
     auto* all = EventListenerTouchAllAtOnce::create();
-    all->onTouchesBegan = [&](const std::vector<Touch*>& ts, Event*) { multi += static_cast<int>(ts.size()); };
+    all->onTouchesBegan = [&](const std::vector<Touch*>& ts, Event*) {
+        multi += static_cast<int>(ts.size());
+    };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(all, scene);
     tap(10, 10);
     EXPECT_EQ(got, (Events{"front began", "back began", "front ended", "back ended"}));
@@ -95,7 +97,8 @@ TEST_F(TouchDispatchTest, HiddenPausedDisabledAndDetachedNodesGetNothing) {
         std::function<void(Node* front, Node* parent)> restore;
     };
     const Case cases[] = {
-        {"invisible", [](Node* f, Node*) { f->setVisible(false); }, [](Node* f, Node*) { f->setVisible(true); }},
+        {"invisible", [](Node* f, Node*) { f->setVisible(false); },
+         [](Node* f, Node*) { f->setVisible(true); }},
         {"invisible ancestor", [](Node*, Node* p) { p->setVisible(false); },
          [](Node*, Node* p) { p->setVisible(true); }},
         {"paused", [](Node* f, Node*) { f->pause(); }, [](Node* f, Node*) { f->resume(); }},
@@ -212,7 +215,8 @@ TEST_F(TouchDispatchTest, ListenersGoWithTheirNode) {
 TEST_F(TouchDispatchTest, ListenerOfANodeThatNeverEnteredGoesWithItsDestructor) {
     size_t before = director->getEventDispatcher()->listenerCount();
     Node* loose = Node::create();  // only the autorelease pool holds it
-    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(EventListenerKeyboard::create(), loose);
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(EventListenerKeyboard::create(),
+                                                                           loose);
     EXPECT_EQ(director->getEventDispatcher()->listenerCount(), before + 1);
     step();  // the pool drains; the node dies and takes its listener along
     EXPECT_EQ(director->getEventDispatcher()->listenerCount(), before);
@@ -264,8 +268,12 @@ TEST_F(KeyDispatchTest, PressedReleasedAndEscapeIsBack) {
     Node* n = Node::create();
     scene->addChild(n);
     auto* keys = EventListenerKeyboard::create();
-    keys->onKeyPressed = [&](KeyCode k, Event*) { got.push_back(k == KeyCode::BACK ? "back down" : "other down"); };
-    keys->onKeyReleased = [&](KeyCode k, Event*) { got.push_back(k == KeyCode::ESCAPE ? "back up" : "other up"); };
+    keys->onKeyPressed = [&](KeyCode k, Event*) {
+        got.push_back(k == KeyCode::BACK ? "back down" : "other down");
+    };
+    keys->onKeyReleased = [&](KeyCode k, Event*) {
+        got.push_back(k == KeyCode::ESCAPE ? "back up" : "other up");
+    };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, n);
     director->queueKey(KeyCode::ESCAPE, true);
     director->queueKey(KeyCode::ESCAPE, false);

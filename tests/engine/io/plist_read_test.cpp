@@ -7,8 +7,8 @@
 namespace {
 
 using eng::Value;
-using eng::ValueMap;
 using eng::valueForKey;
+using eng::ValueMap;
 
 TEST(PlistReadTest, ReadsEveryElementType) {
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -91,7 +91,8 @@ TEST_F(SceneReaderTest, SearchesByNameDepthFirstInFileOrder) {
 
 TEST_F(SceneReaderTest, BuildsTextLabels) {
     const std::string xml = std::string(R"(<scene version="1"><node type="Node" name="root">
-        <node type="Text" name="tip" text="加载中" font=")") + kFont +
+        <node type="Text" name="tip" text="加载中" font=")") +
+                            kFont +
                             R"(" size="28" color="#ff804020" align="center" x="640" y="40"/>
         </node></scene>)";
     eng::RefPtr<Node> root(SceneReader::createNodeWithString(xml, "inline.csb"));
@@ -144,14 +145,18 @@ TEST_F(SceneReaderTest, BadFilesGiveNullAndOneLogLine) {
         {"button without normal", wrap("<node type=\"Button\" pressed=\"engine/ui/button_pressed.png\"/>"),
          "missing the \"normal\" attribute"},
         {"missing pressed image",
-         wrap("<node type=\"Button\" normal=\"engine/ui/button_normal.png\" pressed=\"engine/ui/none.png\"/>"),
+         wrap(
+             "<node type=\"Button\" normal=\"engine/ui/button_normal.png\" pressed=\"engine/ui/none.png\"/>"),
          "cannot find \"engine/ui/none.png\""},
         {"bar direction", wrap("<node type=\"LoadingBar\" image=\"engine/ui/bar.png\" direction=\"up\"/>"),
          "unknown direction"},
-        {"missing font", wrap("<node type=\"Text\" text=\"x\" font=\"font/none.ttf\"/>"), "cannot find the font"},
-        {"bad colour", wrap(std::string("<node type=\"Text\" text=\"x\" color=\"red\" font=\"") + kFont + "\"/>"),
+        {"missing font", wrap("<node type=\"Text\" text=\"x\" font=\"font/none.ttf\"/>"),
+         "cannot find the font"},
+        {"bad colour",
+         wrap(std::string("<node type=\"Text\" text=\"x\" color=\"red\" font=\"") + kFont + "\"/>"),
          "bad color"},
-        {"nested unknown type", wrap("<node type=\"Node\"><node type=\"Node\"><node type=\"Armature\"/></node></node>"),
+        {"nested unknown type",
+         wrap("<node type=\"Node\"><node type=\"Node\"><node type=\"Armature\"/></node></node>"),
          "unknown node type \"Armature\""},
         {"no type", wrap("<node name=\"x\"/>"), "without a type"},
     };

@@ -36,12 +36,12 @@ public:
 
 // One particle at a time, no randomness in its motion.
 ValueMap singleParticle() {
-    return {{"maxParticles", Value(1)},          {"duration", Value(-1.0)},
-            {"particleLifespan", Value(10.0)},   {"speed", Value(0.0)},
-            {"gravityx", Value(0.0)},            {"gravityy", Value(-120.0)},
-            {"startParticleSize", Value(10.0)},  {"finishParticleSize", Value(30.0)},
-            {"startColorAlpha", Value(1.0)},     {"finishColorAlpha", Value(0.0)},
-            {"blendFuncSource", Value(1)},       {"blendFuncDestination", Value(771)}};
+    return {{"maxParticles", Value(1)},         {"duration", Value(-1.0)},
+            {"particleLifespan", Value(10.0)},  {"speed", Value(0.0)},
+            {"gravityx", Value(0.0)},           {"gravityy", Value(-120.0)},
+            {"startParticleSize", Value(10.0)}, {"finishParticleSize", Value(30.0)},
+            {"startColorAlpha", Value(1.0)},    {"finishColorAlpha", Value(0.0)},
+            {"blendFuncSource", Value(1)},      {"blendFuncDestination", Value(771)}};
 }
 
 class ParticleSystemTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 // Button touch sequences through the real dispatcher: which phases the callback sees, the
 // pressed image, swallowing, and what a disabled or hidden button does.
+#include "engine/ui/Button.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,7 +14,6 @@
 #include "engine/render/Label.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
-#include "engine/ui/Button.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -24,7 +25,7 @@ using eng::ui::TouchEventType;
 using Phase = eng::Director::TouchPhase;
 
 constexpr float kDt = 1.f / 60.f;
-const Vec2 kInside{640, 360};   // the button's centre: 590..690 x 340..380
+const Vec2 kInside{640, 360};  // the button's centre: 590..690 x 340..380
 const Vec2 kInside2{600, 370};
 const Vec2 kOutside{640, 500};
 
@@ -41,7 +42,8 @@ protected:
             ++belowBegan;
             return true;
         };
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, below);
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                              below);
 
         button = Button::create("engine/ui/button_normal.png", "engine/ui/button_pressed.png",
                                 "engine/ui/button_disabled.png");
@@ -83,14 +85,21 @@ TEST_F(ButtonTest, TouchSequences) {
     using T = TouchEventType;
     const Case cases[] = {
         {"tap", {{Phase::Began, kInside}, {Phase::Ended, kInside}}, {T::BEGAN, T::ENDED}},
-        {"slide within", {{Phase::Began, kInside}, {Phase::Moved, kInside2}, {Phase::Ended, kInside2}},
+        {"slide within",
+         {{Phase::Began, kInside}, {Phase::Moved, kInside2}, {Phase::Ended, kInside2}},
          {T::BEGAN, T::MOVED, T::ENDED}},
-        {"moved out and released", {{Phase::Began, kInside}, {Phase::Moved, kOutside}, {Phase::Ended, kOutside}},
+        {"moved out and released",
+         {{Phase::Began, kInside}, {Phase::Moved, kOutside}, {Phase::Ended, kOutside}},
          {T::BEGAN, T::MOVED, T::CANCELED}},
         {"out and back in",
-         {{Phase::Began, kInside}, {Phase::Moved, kOutside}, {Phase::Moved, kInside2}, {Phase::Ended, kInside2}},
+         {{Phase::Began, kInside},
+          {Phase::Moved, kOutside},
+          {Phase::Moved, kInside2},
+          {Phase::Ended, kInside2}},
          {T::BEGAN, T::MOVED, T::MOVED, T::ENDED}},
-        {"cancelled by the system", {{Phase::Began, kInside}, {Phase::Cancelled, kInside}}, {T::BEGAN, T::CANCELED}},
+        {"cancelled by the system",
+         {{Phase::Began, kInside}, {Phase::Cancelled, kInside}},
+         {T::BEGAN, T::CANCELED}},
         {"began outside", {{Phase::Began, kOutside}, {Phase::Moved, kInside}, {Phase::Ended, kInside}}, {}},
     };
     for (const Case& c : cases) {

@@ -45,7 +45,6 @@ TEST_F(Application, WithoutAChosenSceneAnEmptyOneRuns) {
     eng::Director::getInstance()->stepFrame(1.f / 60.f);
     ASSERT_NE(eng::Director::getInstance()->getRunningScene(), nullptr);
     EXPECT_EQ(eng::Director::getInstance()->getRunningScene()->getChildrenCount(), 0u);
-
 }
 
 // A first screen that cannot be built (a level file that is missing or broken) must not look

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/game/core/HubTestSupport.h"
@@ -200,28 +200,28 @@ TEST_P(DamagedSaveFile, IsKeptAsideAndReplacedByAFreshOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedSaveFile,
-    ::testing::Values(
-        DamageCase{"NotADatabase",
-                   [](const std::string& path) {
-                       std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(3000, 'x');
-                   }},
-        DamageCase{"TruncatedPages",
-                   [](const std::string& path) {
-                       std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-                   }},
-        DamageCase{"HeaderOverwritten",
-                   [](const std::string& path) {
-                       std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-                       f.seekp(0);
-                       f << "garbage garbage garbage garbage garbage";
-                   }},
-        DamageCase{"TablePageScrambled",
-                   [](const std::string& path) {
-                       // The second page holds the first table's rows.
-                       std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-                       f.seekp(4096 + 8);
-                       f << std::string(64, '\xff');
-                   }}),
+    ::testing::Values(DamageCase{"NotADatabase",
+                                 [](const std::string& path) {
+                                     std::ofstream(path, std::ios::binary | std::ios::trunc)
+                                         << std::string(3000, 'x');
+                                 }},
+                      DamageCase{"TruncatedPages",
+                                 [](const std::string& path) {
+                                     std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+                                 }},
+                      DamageCase{"HeaderOverwritten",
+                                 [](const std::string& path) {
+                                     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+                                     f.seekp(0);
+                                     f << "garbage garbage garbage garbage garbage";
+                                 }},
+                      DamageCase{"TablePageScrambled",
+                                 [](const std::string& path) {
+                                     // The second page holds the first table's rows.
+                                     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+                                     f.seekp(4096 + 8);
+                                     f << std::string(64, '\xff');
+                                 }}),
     [](const ::testing::TestParamInfo<DamageCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(SaveDatabase, ABusyFileIsNotTakenForADamagedOne) {
@@ -323,8 +323,8 @@ TEST_F(SaveDatabaseAccess, FailuresLogTheirTwoLinesAndReturnEmpty) {
         const char* second;
     };
     const Case cases[] = {
-        {"create existing", [&] { return db->createTable("passData", "passNum text"); }, "create tanle failed",
-         "sqlite exec error: table passData already exists"},
+        {"create existing", [&] { return db->createTable("passData", "passNum text"); },
+         "create tanle failed", "sqlite exec error: table passData already exists"},
         {"insert wrong count", [&] { return db->insetDataToTable("keyAndValue", "'a','b','c'"); },
          "insert into table failed", "sqlite exec into error : "},
         {"insert malformed", [&] { return db->insetDataToTable("keyAndValue", "'a', b"); },
@@ -337,8 +337,8 @@ TEST_F(SaveDatabaseAccess, FailuresLogTheirTwoLinesAndReturnEmpty) {
          "search table failed", "sqlite exec search error : no such column: price"},
         {"drop missing", [&] { return db->deleteTable("nosuch"); }, "search update failed",
          "sqlite exec update error : no such table: nosuch"},
-        {"delete missing column", [&] { return db->deleteData("passData", "nosuch", "1"); }, "search delete failed",
-         "sqlite exec delete error : no such column: nosuch"},
+        {"delete missing column", [&] { return db->deleteData("passData", "nosuch", "1"); },
+         "search delete failed", "sqlite exec delete error : no such column: nosuch"},
         {"add existing column", [&] { return db->addColumn("passData", "status", "text"); },
          "search delete failed", "sqlite exec delete error : duplicate column name: status"},
     };

@@ -43,8 +43,8 @@ protected:
     void writeSave(int count, int64_t last) {
         hubtest::exec(savePath, "update keyAndValue set value = '" + std::to_string(count) +
                                     "' where key = 'bodyPowerNum';"
-                                    "update keyAndValue set value = '" + std::to_string(last) +
-                                    "' where key = 'LastTimeForBody';");
+                                    "update keyAndValue set value = '" +
+                                    std::to_string(last) + "' where key = 'LastTimeForBody';");
     }
     void reopenAt(int64_t t, int count, int64_t last) {
         Global::destroyInstanceForTests();
