@@ -16,6 +16,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scheduler.h"
+#include "engine/io/SceneReader.h"
 #include "engine/render/Animation.h"
 #include "engine/render/Sprite.h"
 
@@ -130,13 +131,8 @@ void Global::ShiPinHuiTiao() {
 // --- utilities ---------------------------------------------------------------------------
 
 eng::Node* Global::backNodeForCSB(const std::string& name, eng::Node* root) {
-    if (!root) return nullptr;
-    if (root->getName() == name) return root;
-    for (eng::Node* child : root->getChildren()) {
-        if (!child) continue;
-        if (eng::Node* found = backNodeForCSB(name, child)) return found;
-    }
-    return nullptr;
+    // The scene reader's search is this one: depth-first pre-order, the root included.
+    return eng::SceneReader::findNodeByName(root, name);
 }
 
 void Global::pauseOrResumeNode(eng::Node* node, bool pause) {
@@ -177,13 +173,13 @@ std::vector<std::string> numberedFrameFiles(const std::string& path, int count) 
     }
     return files;
 }
+}  // namespace
 
-eng::Animate* frameAnimation(const std::string& path, int count, int loops, float delay) {
+eng::Animate* Global::frameAnimation(const std::string& path, int count, int loops, float delay) {
     eng::Animation* animation =
         eng::Animation::createWithFiles(numberedFrameFiles(path, count), delay, loops);
     return animation ? eng::Animate::create(animation) : nullptr;
 }
-}  // namespace
 
 void Global::createActionForFrameSprite(eng::Animate*& out, const std::string& path, int count, int loops) {
     out = frameAnimation(path, count, loops, 1.f / 15.f);

@@ -82,6 +82,9 @@ public:
     // The same with the given frame delay, run on the sprite.
     static void createSpriteAnimation(eng::Sprite* sprite, const std::string& path, int count, int loops,
                                       float delay);
+    // The animation behind both, with the given frame delay (loops -1: forever); autoreleased,
+    // null when no frame could be loaded. The players' stand and walk animations use it too.
+    static eng::Animate* frameAnimation(const std::string& path, int count, int loops, float delay);
     // Gives the node its own scheduler (driven by the director's) and action manager (driven
     // by that scheduler), so a time scale on the scheduler slows only this node.
     static void setActionBind(eng::Node* node, eng::Scheduler*& outScheduler,

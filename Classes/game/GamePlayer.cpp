@@ -30,18 +30,9 @@ constexpr const char* kDieSound = "sound/effect/playerDie.ogg";
 constexpr const char* kJumpSound = "sound/effect/playerJump.ogg";
 
 // Frame files of an animation: the character before the first "." of path becomes 0 .. count-1.
-// loops -1 plays forever.
+// loops -1 plays forever. The hub's numbered-frame animation.
 eng::Animate* playerAnimateForAni(const std::string& path, int count, int loops, float delay) {
-    std::vector<std::string> files;
-    const size_t dot = path.find('.');
-    if (dot == std::string::npos || dot == 0) return nullptr;
-    for (int i = 0; i < count && i < 10; ++i) {
-        std::string file = path;
-        file[dot - 1] = char('0' + i);
-        files.push_back(file);
-    }
-    eng::Animation* animation = eng::Animation::createWithFiles(files, delay, loops);
-    return animation ? eng::Animate::create(animation) : nullptr;
+    return Global::frameAnimation(path, count, loops, delay);
 }
 
 const char* keyImageFor(const std::string& type) {
