@@ -11,6 +11,8 @@ cmake -S "$root" -B "$build" -DJUMPGAME_WERROR="${JUMPGAME_WERROR:-OFF}"
 cmake --build "$build" -j "$jobs"
 cd "$build"
 run_ctest=(ctest --output-on-failure --no-tests=error -j "$jobs" "$@")
+# Here the render tests must run: without a display or the font they fail instead of skipping.
+export JUMPGAME_REQUIRE_RENDER=1
 if [ -n "${DISPLAY:-}" ]; then
   "${run_ctest[@]}"
 else

@@ -5,7 +5,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/TMXMapInfo.h"
 #include "game/MapManager.h"
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/game/LevelTestSupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/io/FileUtils.h"
 #include "host/RecordingHost.h"
 #include "tests/game/core/HubTestSupport.h"
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/game/LevelTestSupport.h"
 
 namespace menutest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/game/LevelTestSupport.h"
 
 namespace leveltest {
 

@@ -6,8 +6,8 @@
 #include "engine/render/LabelAtlas.h"
 #include "engine/render/ProgressTimer.h"
 #include "engine/render/Sprite.h"
-#include "tests/engine/render/RenderTestUtil.h"
-#include "tests/render/render/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/RenderTestUtil.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST_F(RenderTextTest, AtlasLabelShowsTheCellsOfItsCharacters) {
 
 TEST_F(RenderTextTest, TtfLabelDrawsChineseInItsColour) {
     const char* font = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
-    if (!std::filesystem::exists(font)) GTEST_SKIP() << "no CJK font installed";
+    RENDER_TEST_NEEDS(std::filesystem::exists(font), "no CJK font installed");
     eng::Node* r = eng::Node::create();
     eng::Label* label = eng::Label::createWithTTF("点击屏幕", font, 30);
     ASSERT_NE(label, nullptr);

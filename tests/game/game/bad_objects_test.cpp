@@ -10,7 +10,7 @@
 #include "game/MoveableObstacleManager.h"
 #include "game/MoveableSwitchManager.h"
 #include "game/ObstacleManager.h"
-#include "tests/game/level/LevelObjectsSupport.h"
+#include "tests/game/game/LevelObjectsSupport.h"
 
 namespace {
 

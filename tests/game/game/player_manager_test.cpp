@@ -2,7 +2,7 @@
 // classification of contacts into bottom and head events.
 #include "engine/render/Sprite.h"
 #include "game/GamePhysics.h"
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/game/LevelTestSupport.h"
 
 namespace {
 

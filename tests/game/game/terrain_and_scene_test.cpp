@@ -11,7 +11,7 @@
 #include "game/GamePhysics.h"
 #include "game/MapManager.h"
 #include "hud/GameUILayer.h"
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/game/LevelTestSupport.h"
 
 namespace {
 

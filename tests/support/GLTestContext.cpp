@@ -1,4 +1,7 @@
-#include "tests/render/render/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
+
+#include <cstdlib>
+#include <string>
 
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/SpriteFrameCache.h"
@@ -31,9 +34,14 @@ eng::SdlGLContext* glContext() {
     return g_context.get();
 }
 
+bool renderRequired() {
+    const char* required = std::getenv("JUMPGAME_REQUIRE_RENDER");
+    return required && *required && std::string(required) != "0";
+}
+
 void GLRenderTest::SetUp() {
     ctx = glContext();
-    if (!ctx) GTEST_SKIP() << "no display for an OpenGL ES context";
+    RENDER_TEST_NEEDS(ctx, "no display for an OpenGL ES context");
     dir = testenv::freshWritableDir();
     director = eng::Director::getInstance();
     director->setRenderer(ctx->renderer());

@@ -1,5 +1,6 @@
 // One hidden window with a GL ES 2 context for the whole render test binary, made on first use
-// and closed after the last test. Null (tests skip) when there is no display.
+// and closed after the last test. Null when there is no display: the tests then skip, or
+// fail where a display is required (see RENDER_TEST_NEEDS).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,21 @@
 namespace rendertest {
 
 eng::SdlGLContext* glContext();
+
+// True when JUMPGAME_REQUIRE_RENDER is set (tools/test.sh and CI set it): there the render
+// tests must run, so a missing display or font is a failure and not a reason to skip.
+bool renderRequired();
+
+// Skips the test (fails it where rendering is required) when the condition does not hold.
+#define RENDER_TEST_NEEDS(condition, what)       \
+    do {                                         \
+        if (!(condition)) {                      \
+            if (::rendertest::renderRequired())  \
+                FAIL() << what << " (required)"; \
+            else                                 \
+                GTEST_SKIP() << what;            \
+        }                                        \
+    } while (false)
 
 // A running scene whose director draws with the GL renderer.
 class GLRenderTest : public ::testing::Test {

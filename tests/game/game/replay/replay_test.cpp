@@ -8,7 +8,7 @@
 
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
-#include "tests/game/level/LevelTestSupport.h"
+#include "tests/game/game/LevelTestSupport.h"
 #include "tests/support/DirectorFixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/render/Label.h"
 #include "engine/render/Texture2D.h"
-#include "tests/engine/render/RenderTestUtil.h"
+#include "tests/support/RenderTestUtil.h"
 
 namespace {
 
