@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "engine/io/TMXTiledMap.h"
-#include "tests/support/RenderTestUtil.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/RenderTestUtil.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
+#include "engine/render/Animation.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/Actions.h"
-#include "engine/render/Animation.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/Texture2D.h"

@@ -1,8 +1,9 @@
+#include "engine/render/Label.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/render/Label.h"
 #include "engine/render/Texture2D.h"
 #include "tests/support/RenderTestUtil.h"
 
