@@ -1,13 +1,16 @@
 #!/bin/sh
-# jumpgame --replay from the command line: the result line, expect lines and the runs that must
-# fail with exit status 1 and a message (never an abort, never a run that does not end).
-# Usage: replay_cli_test.sh JUMPGAME SOURCE_DIR
+# jumpgame --replay and --level from the command line: the result line, expect lines and the
+# runs that must fail with exit status 1 and a message (never an abort, never a run that does not
+# end, never a black screen that exits 0).
+# Usage: replay_cli_test.sh JUMPGAME SOURCE_DIR BUILD_ASSET_DIR
 set -u
 game=$1
 src=$2
+built=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
+passes=0
 
 # run NAME WANTED_STATUS WANTED_TEXT ARGS...: the status must match exactly and the text must
 # appear in standard output or standard error.
@@ -23,6 +26,7 @@ run() {
     failures=$((failures + 1))
   else
     echo "ok   $name"
+    passes=$((passes + 1))
   fi
 }
 
@@ -46,5 +50,22 @@ run "frame number that wraps" 1 "cannot play the replay" --replay "$tmp/wrap.rep
 printf 'level 1\nend 2000000000\n' >"$tmp/forever.replay"
 run "replay that never ends" 1 "cannot play the replay" --replay "$tmp/forever.replay"
 
-echo "$((7 - failures)) passed, $failures failed"
+# A game asset folder whose level 3 is there but broken: the generated and committed assets as
+# they are, but a level file cut off half-way.
+assets="$tmp/assets"
+mkdir -p "$assets/map"
+for entry in "$built"/* "$built"/asset-manifest.txt "$src"/assets/*; do
+  name=$(basename "$entry")
+  [ "$name" = map ] || [ -e "$assets/$name" ] || ln -s "$entry" "$assets/$name"
+done
+for entry in "$built"/map/* "$src"/assets/map/*; do
+  ln -s "$entry" "$assets/map/$(basename "$entry")" 2>/dev/null
+done
+rm "$assets/map/level3.tmx"
+head -c 300 "$src/assets/map/level3.tmx" >"$assets/map/level3.tmx"
+run "a level that cannot be built" 1 "level 3 cannot be built" --assets "$assets" --level 3 --frames 5
+run "its replay" 1 "level 3 could not be built" --assets "$assets" --level 3 --replay "$src/tests/levels/level3.replay"
+run "the other levels of that folder" 0 "result won stars 3" --assets "$assets" --replay "$src/tests/levels/level2.replay"
+
+echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
