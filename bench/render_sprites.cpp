@@ -1,6 +1,7 @@
 // N moving sprites from one atlas, drawn by the GL renderer into a hidden window (run under
-// xvfb-run -a with Mesa's software GL): frames per second, draw calls per frame and the main
-// thread's CPU time per frame.
+// xvfb-run -a with Mesa's software GL): frames per second and the renderer's counters per
+// frame (draw calls, vertices, batches broken, pixels submitted, culled), with and without
+// fill saving.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,28 +17,9 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/gles2/GLES2Renderer.h"
+#include "tests/support/SpriteField.h"
 
 namespace {
-
-std::string makeAtlas() {
-    // 256 × 256: 16 cells of 64 × 64, each a disc of its own colour.
-    const int size = 256, cell = 64;
-    std::vector<uint8_t> px(size_t(size) * size * 4);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            int c = (y / cell) * 4 + x / cell;
-            float dx = float(x % cell) - 31.5f, dy = float(y % cell) - 31.5f;
-            bool in = dx * dx + dy * dy < 30.f * 30.f;
-            uint8_t* p = &px[(size_t(y) * size + size_t(x)) * 4];
-            p[0] = uint8_t(40 + c * 13);
-            p[1] = uint8_t(200 - c * 9);
-            p[2] = uint8_t(90 + c * 7);
-            p[3] = in ? 255 : 0;
-        }
-    std::string path = (std::filesystem::temp_directory_path() / "bench_render_atlas.png").string();
-    eng::Image(size, size, std::move(px)).saveToFile(path);
-    return path;
-}
 
 eng::SdlGLContext* context() {
     static eng::SdlGLContext* ctx = [] {
@@ -51,6 +33,8 @@ eng::SdlGLContext* context() {
     return ctx;
 }
 
+// Arguments: the number of sprites, and 1 with fill saving (culling, opaque middles drawn
+// front to back, trimmed meshes) or 0 without, to compare the two in one run.
 void BM_MovingSprites(benchmark::State& state) {
     eng::SdlGLContext* ctx = context();
     if (!ctx) {
@@ -58,39 +42,26 @@ void BM_MovingSprites(benchmark::State& state) {
         return;
     }
     const int n = int(state.range(0));
+    ctx->renderer()->setFillSaving(state.range(1) != 0);
     eng::Director* director = eng::Director::getInstance();
     director->setRenderer(ctx->renderer());
     eng::Scene* scene = eng::Scene::create();
     director->runWithScene(scene);
-    std::string atlas = makeAtlas();
-    struct Mover {
-        eng::Sprite* sprite;
-        eng::Vec2 velocity;
-    };
-    std::vector<Mover> movers;
-    for (int i = 0; i < n; ++i) {
-        int c = i % 16;
-        eng::Sprite* s = eng::Sprite::create(atlas, eng::Rect(float(c % 4 * 64), float(c / 4 * 64), 64, 64));
-        s->setPosition(float((i * 37) % 1280), float((i * 91) % 720));
-        s->setScale(0.5f);
-        scene->addChild(s);
-        movers.push_back({s, eng::Vec2(float((i % 7) - 3) * 2.f + 0.5f, float((i % 5) - 2) * 2.f + 0.5f)});
-    }
+    std::vector<spritefield::Mover> movers = spritefield::populate(scene, spritefield::writeAtlas(), n);
     director->stepFrame(1.f / 60.f);
-    unsigned calls = 0;
     for (auto _ : state) {
-        for (Mover& m : movers) {
-            eng::Vec2 p = m.sprite->getPosition() + m.velocity;
-            if (p.x < 0.f || p.x > 1280.f) m.velocity.x = -m.velocity.x;
-            if (p.y < 0.f || p.y > 720.f) m.velocity.y = -m.velocity.y;
-            m.sprite->setPosition(p);
-        }
+        spritefield::move(movers);
         director->stepFrame(1.f / 60.f);
         ctx->swap();
-        calls = ctx->renderer()->getDrawCalls();
     }
-    state.counters["draw_calls_per_frame"] = calls;
+    eng::RenderStats stats = ctx->renderer()->getFrameStats();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["vertices"] = stats.vertices;
+    state.counters["batches_broken"] = stats.batchesBroken;
+    state.counters["pixels"] = double(stats.pixelsSubmitted);
+    state.counters["culled"] = stats.culled;
+    ctx->renderer()->setFillSaving(true);
     eng::Director::destroyInstance();
     eng::TextureCache::getInstance()->removeAllTextures();
 }
@@ -107,7 +78,7 @@ void BM_BlurredScreenCapture(benchmark::State& state) {
     director->setRenderer(ctx->renderer());
     eng::Scene* scene = eng::Scene::create();
     director->runWithScene(scene);
-    std::string atlas = makeAtlas();
+    std::string atlas = spritefield::writeAtlas();
     for (int i = 0; i < 200; ++i) {
         eng::Sprite* s =
             eng::Sprite::create(atlas, eng::Rect(float(i % 4 * 64), float(i / 4 % 4 * 64), 64, 64));
@@ -136,6 +107,10 @@ void BM_BlurredScreenCapture(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BlurredScreenCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MovingSprites)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovingSprites)
+    ->ArgsProduct({{1000, 10000, 20000}, {0, 1}})
+    ->ArgNames({"sprites", "fill_saving"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

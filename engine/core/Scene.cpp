@@ -64,6 +64,7 @@ void LayerColor::draw(Renderer& renderer, const AffineTransform& transform) {
         quad.vertices[i].v = corners[i].y > 0.f ? 0.f : 1.f;
         quad.vertices[i].color = c;
     }
+    quad.opaque = drawsOpaqueTexelsUnchanged(c.a, quad.blend, nullptr);
     renderer.drawQuad(quad);
 }
 

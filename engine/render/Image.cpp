@@ -81,6 +81,7 @@ bool Image::saveToFile(const std::string& path) const {
 }
 
 void Image::flipVertically() {
+    coverage_ = {};
     size_t row = size_t(width_) * 4;
     std::vector<uint8_t> tmp(row);
     for (int y = 0; y < height_ / 2; ++y) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/AlphaCoverage.h"
+
 namespace eng {
 
 class Image {
@@ -27,7 +29,10 @@ public:
     bool empty() const { return width_ <= 0 || height_ <= 0; }
     const uint8_t* getData() const { return pixels_.data(); }
     const std::vector<uint8_t>& pixels() const { return pixels_; }
-    std::vector<uint8_t>& pixels() { return pixels_; }
+    std::vector<uint8_t>& pixels() {
+        coverage_ = {};
+        return pixels_;
+    }
     // Pixel at (x, y), y from the top row; transparent black outside.
     uint32_t pixelAt(int x, int y) const;  // 0xRRGGBBAA
 
@@ -36,10 +41,15 @@ public:
 
     void flipVertically();
 
+    // Worker threads work out the coverage with the decode, so the main thread does not.
+    void computeCoverage() { coverage_ = AlphaCoverage::fromRGBA(getData(), width_, height_); }
+    const AlphaCoverage& getCoverage() const { return coverage_; }
+
 private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> pixels_;
+    AlphaCoverage coverage_;  // empty until computed; stale once the pixels are changed
 };
 
 }  // namespace eng

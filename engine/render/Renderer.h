@@ -1,6 +1,12 @@
 // Backend-neutral drawing interface. Nodes submit geometry in world (design) coordinates
 // during visit(); the backend batches consecutive quads that share texture, program and
 // blend mode into one draw call. Custom commands run in submission order.
+//
+// Fill saving (on by default): geometry wholly outside the target is dropped before it is
+// batched, and geometry marked opaque (every pixel it covers comes out fully opaque) may be
+// drawn without blending, nearest first, so that the depth test drops the pixels it hides;
+// sprites then also submit trimmed meshes around their visible part. None of it changes the
+// picture; turning it off gives the plain drawing to compare with.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +14,7 @@
 #include <vector>
 
 #include "engine/base/Types.h"
+#include "engine/render/RenderStats.h"
 
 namespace eng {
 
@@ -26,7 +33,25 @@ struct QuadCommand {
     GLProgram* program = nullptr;        // null uses the default textured-colour program
     BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     Vertex vertices[4];
+    bool opaque = false;  // every pixel comes out fully opaque: no blending needed
 };
+
+// Triangles the caller keeps until the call returns (sprites' trimmed meshes): nothing to
+// allocate per draw.
+struct MeshCommand {
+    const Texture2D* texture = nullptr;
+    GLProgram* program = nullptr;
+    BlendFunc blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    const Vertex* vertices = nullptr;
+    size_t vertexCount = 0;
+    const uint16_t* indices = nullptr;  // three per triangle
+    size_t indexCount = 0;
+    bool opaque = false;
+};
+
+// True when a draw with this colour alpha, blend function and program (null: the standard
+// one) shows fully opaque texels exactly as they are, so blending can be left out.
+bool drawsOpaqueTexelsUnchanged(uint8_t alpha, const BlendFunc& blend, const GLProgram* program);
 
 // Lines, points and fans, drawn at once (not batched) with the program's current uniforms.
 enum class PrimitiveType { Points, Lines, LineStrip, LineLoop, Triangles, TriangleStrip, TriangleFan };
@@ -64,6 +89,13 @@ public:
 
     virtual void drawQuad(const QuadCommand& quad) = 0;
     virtual void drawTriangles(const TrianglesCommand& triangles) = 0;
+    // The default copies the mesh into a TrianglesCommand.
+    virtual void drawMesh(const MeshCommand& mesh);
+    // A picture whose middle is fully opaque: a backend with a depth buffer draws the middle
+    // as an opaque draw and the whole quad blended at the same depth, so the whole quad's
+    // middle pixels fail the depth test instead of being shaded twice. The default draws the
+    // whole quad alone.
+    virtual void drawQuadWithOpaqueMiddle(const QuadCommand& whole, const QuadCommand&) { drawQuad(whole); }
     // Flushes pending batches, then runs the function (which may issue backend calls).
     virtual void addCustomCommand(std::function<void()> command) = 0;
 
@@ -86,8 +118,27 @@ public:
 
     // Draw calls issued in the last finished frame.
     virtual unsigned getDrawCalls() const = 0;
+    // Every counter of the last finished frame (only the draw calls unless the backend counts).
+    virtual RenderStats getFrameStats() const {
+        RenderStats stats;
+        stats.drawCalls = getDrawCalls();
+        return stats;
+    }
+
+    void setFillSaving(bool on) { fillSaving_ = on; }
+    bool isFillSaving() const { return fillSaving_; }
+    // Whether a sprite may leave out its see-through parts: not while a stencil is being
+    // marked, where the whole shape counts.
+    bool isTrimming() const { return fillSaving_ && !markingStencil_; }
     // True when the backend draws pixels (false headless).
     virtual bool isDrawing() const = 0;
+
+protected:
+    void setMarkingStencil(bool marking) { markingStencil_ = marking; }
+
+private:
+    bool fillSaving_ = true;
+    bool markingStencil_ = false;
 };
 
 }  // namespace eng

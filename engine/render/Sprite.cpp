@@ -85,6 +85,7 @@ void Sprite::setTexture(const std::string& filename) {
 }
 
 void Sprite::setTextureRect(const Rect& rect) {
+    if (!(rect == rect_)) outline_ = nullptr;
     rect_ = rect;
     setContentSize(rect.size);
 }
@@ -140,8 +141,63 @@ void Sprite::computeQuad(const AffineTransform& transform, QuadCommand& quad) co
     quad.blend = blend_;
 }
 
+const SpriteOutline* Sprite::outline() const {
+    if (!texture_ || texture_->getCoverage().empty()) return nullptr;
+    if (!outline_ || outlineTexture_ != texture_.get() || outlineGeneration_ != texture_->getGeneration()) {
+        outline_ = &texture_->outlineFor(rect_);
+        outlineTexture_ = texture_.get();
+        outlineGeneration_ = texture_->getGeneration();
+    }
+    return outline_;
+}
+
+void Sprite::texelQuad(const AffineTransform& transform, const Rect& texels, QuadCommand& quad) const {
+    const float tw = float(texture_->getPixelsWide()), th = float(texture_->getPixelsHigh());
+    const float sx = contentSize_.width / rect_.size.width, sy = contentSize_.height / rect_.size.height;
+    const Color4B color{displayedColor_.r, displayedColor_.g, displayedColor_.b, displayedOpacity_};
+    // QuadCommand order: bottom-left, bottom-right, top-left, top-right; texel y runs down.
+    const Vec2 corners[4] = {{texels.getMinX(), texels.getMaxY()},
+                             {texels.getMaxX(), texels.getMaxY()},
+                             {texels.getMinX(), texels.getMinY()},
+                             {texels.getMaxX(), texels.getMinY()}};
+    for (int i = 0; i < 4; ++i) {
+        float lx = (corners[i].x - rect_.origin.x) * sx;
+        float ly = (rect_.origin.y + rect_.size.height - corners[i].y) * sy;
+        if (flippedX_) lx = contentSize_.width - lx;
+        if (flippedY_) ly = contentSize_.height - ly;
+        Vec2 p = transform.apply(Vec2(lx, ly));
+        quad.vertices[i] = Vertex{p.x, p.y, corners[i].x / tw, corners[i].y / th, color};
+    }
+    quad.texture = texture_.get();
+    quad.program = program_.get();
+    quad.blend = blend_;
+}
+
+void Sprite::drawOutlined(Renderer& renderer, const AffineTransform& transform, const SpriteOutline& o) {
+    const bool opaque = drawsOpaqueTexelsUnchanged(displayedOpacity_, blend_, program_.get());
+    QuadCommand whole;
+    texelQuad(transform, o.bounds, whole);
+    if (o.wholeOpaque) {
+        whole.opaque = opaque;
+        renderer.drawQuad(whole);
+    } else if (opaque && o.opaque.size.width > 0.f) {
+        QuadCommand middle;
+        texelQuad(transform, o.opaque, middle);
+        middle.opaque = true;
+        renderer.drawQuadWithOpaqueMiddle(whole, middle);
+    } else {
+        renderer.drawQuad(whole);
+    }
+}
+
 void Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
     if (!texture_ || contentSize_.width <= 0.f || contentSize_.height <= 0.f) return;
+    if (renderer.isTrimming() && rect_.size.width > 0.f && rect_.size.height > 0.f) {
+        if (const SpriteOutline* o = outline()) {
+            if (o->visible) drawOutlined(renderer, transform, *o);
+            return;
+        }
+    }
     QuadCommand quad;
     computeQuad(transform, quad);
     renderer.drawQuad(quad);

@@ -14,6 +14,7 @@ namespace eng {
 
 class GLProgram;
 class SpriteFrame;
+struct SpriteOutline;
 class Texture2D;
 
 class Sprite : public Node {
@@ -74,12 +75,22 @@ public:
     Sprite();
 
 protected:
+    // The texture rectangle's visible part, looked up again when texture, rectangle or
+    // pixels changed. Null when nothing is known about the pixels.
+    const SpriteOutline* outline() const;
+    // The quad of a part of the texture rectangle (texels, origin top-left), as drawn.
+    void texelQuad(const AffineTransform& transform, const Rect& texels, QuadCommand& quad) const;
+    // Draws the rectangle trimmed to its visible part, with its opaque middle if it has one.
+    void drawOutlined(Renderer& renderer, const AffineTransform& transform, const SpriteOutline& o);
     RefPtr<Texture2D> texture_;
     Rect rect_;
     bool flippedX_ = false;
     bool flippedY_ = false;
     BlendFunc blend_ = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     RefPtr<GLProgram> program_;
+    mutable const SpriteOutline* outline_ = nullptr;
+    mutable const Texture2D* outlineTexture_ = nullptr;
+    mutable unsigned outlineGeneration_ = 0;
 };
 
 }  // namespace eng

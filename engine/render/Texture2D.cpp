@@ -23,7 +23,13 @@ bool Texture2D::initWithImage(const Image& image) {
         log("Texture2D: empty image");
         return false;
     }
-    return upload(image.getData(), image.getWidth(), image.getHeight());
+    if (!upload(image.getData(), image.getWidth(), image.getHeight())) return false;
+    if (graphicsDevice()) {
+        coverage_ = image.getCoverage().empty()
+                        ? AlphaCoverage::fromRGBA(image.getData(), image.getWidth(), image.getHeight())
+                        : image.getCoverage();
+    }
+    return true;
 }
 
 bool Texture2D::initWithData(const uint8_t* rgba, int width, int height) {
@@ -31,7 +37,9 @@ bool Texture2D::initWithData(const uint8_t* rgba, int width, int height) {
         log("Texture2D: no pixels for a %dx%d texture", width, height);
         return false;
     }
-    return upload(rgba, width, height);
+    if (!upload(rgba, width, height)) return false;
+    if (graphicsDevice()) coverage_ = AlphaCoverage::fromRGBA(rgba, width, height);
+    return true;
 }
 
 bool Texture2D::initEmpty(int width, int height) {
@@ -43,6 +51,9 @@ bool Texture2D::initEmpty(int width, int height) {
 }
 
 bool Texture2D::upload(const uint8_t* rgba, int width, int height) {
+    ++generation_;
+    coverage_ = {};
+    outlines_.clear();
     width_ = width;
     height_ = height;
     if (GraphicsDevice* device = graphicsDevice()) {
@@ -54,6 +65,13 @@ bool Texture2D::upload(const uint8_t* rgba, int width, int height) {
         }
     }
     return true;
+}
+
+const SpriteOutline& Texture2D::outlineFor(const Rect& rect) const {
+    auto key = std::make_tuple(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    auto it = outlines_.find(key);
+    if (it == outlines_.end()) it = outlines_.emplace(key, coverage_.outline(rect)).first;
+    return it->second;
 }
 
 void Texture2D::setAntiAliasTexParameters() {

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <tuple>
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
+#include "engine/render/AlphaCoverage.h"
 
 namespace eng {
 
@@ -35,11 +38,22 @@ public:
     void setAntiAliasTexParameters();
     void setAliasTexParameters();
 
+    // Where the picture is see-through or opaque; empty headless and for render targets
+    // (whose pixels are not known), which are then drawn as plain quads.
+    const AlphaCoverage& getCoverage() const { return coverage_; }
+    // The visible part of a texture rectangle (texels, origin top-left), kept per rectangle.
+    const SpriteOutline& outlineFor(const Rect& rect) const;
+    // Changes whenever new pixels are uploaded, so holders of an outline know it is stale.
+    unsigned getGeneration() const { return generation_; }
+
     Texture2D() = default;
 
 private:
     bool upload(const uint8_t* rgba, int width, int height);
     int width_ = 0;
+    AlphaCoverage coverage_;
+    mutable std::map<std::tuple<float, float, float, float>, SpriteOutline> outlines_;
+    unsigned generation_ = 0;
     int height_ = 0;
     uint32_t name_ = 0;
 };

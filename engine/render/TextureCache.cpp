@@ -115,6 +115,7 @@ void TextureCache::addImageAsync(const std::string& filename, Callback callback)
     JobQueue::getInstance()->post([decodes, key] {
         if (decodes->alive) {
             auto image = std::make_shared<std::unique_ptr<Image>>(Image::fromPath(key));
+            if (*image) (*image)->computeCoverage();
             if (Director* mainThread = Director::getInstanceIfExists())
                 mainThread->runOnMainThread([decodes, image, key] {
                     if (decodes->alive && g_cache) g_cache->finishAsync(key, std::move(*image));

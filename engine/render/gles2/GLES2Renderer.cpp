@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -22,6 +23,14 @@ namespace {
 
 constexpr size_t kMaxBatchVertices = 65532;  // indices are 16 bits
 constexpr int kStencilLevels = 8;
+// Every draw of a target gets its own depth, nearer than the one before: 2^-20 apart in the
+// window's [0, 1] range, which 24 depth bits tell apart with room to spare.
+constexpr unsigned kDepthSteps = (1u << 20) - 2;
+
+float depthFor(unsigned serial) {
+    // The projection maps z to -z; window depth = (1 - z) / 2 = 1 - (serial + 1) * 2^-20.
+    return float(serial + 1) * (2.f / float(1u << 20)) - 1.f;
+}
 
 struct ClipLevel {
     GLuint bit = 0;
@@ -33,6 +42,10 @@ struct Target {
     int width = 0;
     int height = 0;
     bool discard = false;  // a render texture without GPU storage: draws go nowhere
+    bool hasDepth = false;
+    bool depthKnown = false;  // the depth buffer holds only this target's draws (or was cleared)
+    unsigned depthSerial = 0;
+    float viewWidth = 0.f, viewHeight = 0.f;  // design units drawn onto the target
     float projection[16] = {};
     unsigned projectionSerial = 0;
     std::vector<ClipLevel> clips;
@@ -78,14 +91,37 @@ struct GLES2Renderer::State {
     unsigned serial = 1;
 
     GLuint vbo = 0, ibo = 0, white = 0;
-    std::vector<Vertex> vertices;
-    std::vector<uint16_t> indices;
     struct Key {
         const Texture2D* texture = nullptr;
         GLProgram* program = nullptr;
         BlendFunc blend;
-        bool valid = false;
-    } key;
+        bool operator==(const Key& o) const {
+            return texture == o.texture && program == o.program && blend == o.blend;
+        }
+    };
+    // What the GPU gets: the vertex with the draw's depth.
+    struct GpuVertex {
+        float x, y, z, u, v;
+        Color4B color;
+    };
+    // A run of vertices and indices (relative to the run) drawn with one key.
+    struct Run {
+        Key key;
+        uint32_t firstVertex = 0, vertexCount = 0;
+        uint32_t firstIndex = 0, indexCount = 0;
+    };
+    // The segment being collected: blended draws in order; opaque draws one run each, drawn
+    // nearest first before the blended ones.
+    std::vector<GpuVertex> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<Run> batches;
+    std::vector<GpuVertex> opaqueVertices;
+    std::vector<uint16_t> opaqueIndices;
+    std::vector<Run> opaques;
+    std::vector<GpuVertex> staging;
+    std::vector<uint16_t> stagingIndices;
+    std::vector<Run> stagingRuns;
+    FrameCounter counter;
 
     bool writingStencil = false;
     float alphaThreshold = 1.f;
@@ -96,8 +132,6 @@ struct GLES2Renderer::State {
     int blendState = -1;  // -1 unknown, 0 off, 1 on
     BlendFunc blendFunc{0, 0};
 
-    unsigned calls = 0, lastCalls = 0;
-    unsigned verticesSent = 0, lastVertices = 0;
     std::map<GLuint, GLuint> renderbuffers;  // framebuffer -> depth/stencil storage
     bool packedDepthStencil = false;
     bool initialised = false;
@@ -109,6 +143,8 @@ GLES2Renderer::GLES2Renderer() : s_(std::make_unique<State>()) {
     Target window;
     window.width = s_->windowWidth;
     window.height = s_->windowHeight;
+    window.viewWidth = s_->design.width;
+    window.viewHeight = s_->design.height;
     ortho(window.projection, s_->design.width, s_->design.height);
     window.projectionSerial = s_->serial++;
     s_->targets.push_back(window);
@@ -153,6 +189,9 @@ bool GLES2Renderer::init() {
             return false;
         }
     }
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    s_->targets.front().hasDepth = depthBits >= 16;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     s_->initialised = true;
@@ -162,6 +201,8 @@ bool GLES2Renderer::init() {
 void GLES2Renderer::setDesignSize(const Size& size) {
     s_->design = size;
     Target& w = s_->targets.front();
+    w.viewWidth = size.width;
+    w.viewHeight = size.height;
     ortho(w.projection, size.width, size.height);
     w.projectionSerial = s_->serial++;
 }
@@ -183,12 +224,23 @@ int GLES2Renderer::getWindowPixelHeight() const {
 
 // --- frame ---
 
+namespace {
+
+void setCounterView(FrameCounter& counter, const Target& t) {
+    float w = std::max(1.f, t.viewWidth), h = std::max(1.f, t.viewHeight);
+    counter.setView(w, h, float(t.width) / w, float(t.height) / h);
+}
+
+}  // namespace
+
 void GLES2Renderer::beginFrame(const Color4F& clearColor) {
-    s_->calls = 0;
-    s_->verticesSent = 0;
+    s_->counter.beginFrame();
     s_->vertices.clear();
     s_->indices.clear();
-    s_->key = {};
+    s_->batches.clear();
+    s_->opaqueVertices.clear();
+    s_->opaqueIndices.clear();
+    s_->opaques.clear();
     if (s_->targets.size() == 1) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, s_->windowWidth, s_->windowHeight);
@@ -196,72 +248,102 @@ void GLES2Renderer::beginFrame(const Color4F& clearColor) {
     glDisable(GL_STENCIL_TEST);
     s_->top().clips.clear();
     s_->writingStencil = false;
+    setMarkingStencil(false);
     glStencilMask(0xFF);
+    glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     glClearStencil(0);
+    glClearDepthf(1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    s_->top().depthKnown = true;
+    s_->top().depthSerial = 0;
+    setCounterView(s_->counter, s_->top());
 }
 
 void GLES2Renderer::endFrame() {
-    flush();
-    s_->lastCalls = s_->calls;
-    s_->lastVertices = s_->verticesSent;
+    flushSegment(true);
+    s_->counter.endFrame();
 }
 
 unsigned GLES2Renderer::getDrawCalls() const {
-    return s_->lastCalls;
+    return s_->counter.last().drawCalls;
 }
 unsigned GLES2Renderer::getVerticesDrawn() const {
-    return s_->lastVertices;
+    return s_->counter.last().vertices;
+}
+RenderStats GLES2Renderer::getFrameStats() const {
+    return s_->counter.last();
 }
 
 // --- batching ---
 
-namespace {
-
-bool sameKey(const GLES2Renderer::State::Key& k, const Texture2D* t, GLProgram* p, const BlendFunc& b) {
-    return k.valid && k.texture == t && k.program == p && k.blend == b;
-}
-
-}  // namespace
-
-void GLES2Renderer::drawQuad(const QuadCommand& quad) {
-    if (s_->top().discard) return;
-    if (!sameKey(s_->key, quad.texture, quad.program, quad.blend) ||
-        s_->vertices.size() + 4 > kMaxBatchVertices) {
-        flush();
-        s_->key = {quad.texture, quad.program, quad.blend, true};
-    }
-    auto base = uint16_t(s_->vertices.size());
-    s_->vertices.insert(s_->vertices.end(), quad.vertices, quad.vertices + 4);
-    const uint16_t idx[6] = {base,
-                             uint16_t(base + 1),
-                             uint16_t(base + 2),
-                             uint16_t(base + 2),
-                             uint16_t(base + 1),
-                             uint16_t(base + 3)};
-    s_->indices.insert(s_->indices.end(), idx, idx + 6);
-}
-
-void GLES2Renderer::drawTriangles(const TrianglesCommand& t) {
-    if (s_->top().discard || t.indices.empty()) return;
-    if (t.vertices.size() > kMaxBatchVertices) {
+void GLES2Renderer::submit(const Texture2D* texture, GLProgram* program, const BlendFunc& blend,
+                           const Vertex* v, size_t count, const uint16_t* idx, size_t indexCount, bool opaque,
+                           bool sameDepth, bool cull) {
+    State& s = *s_;
+    Target& t = s.top();
+    if (t.discard || count == 0 || indexCount == 0) return;
+    if (cull && isFillSaving() && s.counter.cull(v, count)) return;
+    if (count > kMaxBatchVertices) {
         static bool told = false;
-        if (!told)
-            log("GLES2Renderer: a triangle list of %zu vertices is too big to draw; split it",
-                t.vertices.size());
+        if (!told) log("GLES2Renderer: a triangle list of %zu vertices is too big to draw; split it", count);
         told = true;
         return;
     }
-    if (!sameKey(s_->key, t.texture, t.program, t.blend) ||
-        s_->vertices.size() + t.vertices.size() > kMaxBatchVertices) {
-        flush();
-        s_->key = {t.texture, t.program, t.blend, true};
+    if (t.depthSerial >= kDepthSteps && !sameDepth) {
+        // Everything so far is drawn; the depth buffer starts again.
+        flushSegment(false);
+        t.depthKnown = false;
+        t.depthSerial = 0;
     }
-    auto base = uint16_t(s_->vertices.size());
-    s_->vertices.insert(s_->vertices.end(), t.vertices.begin(), t.vertices.end());
-    for (uint16_t i : t.indices) s_->indices.push_back(uint16_t(base + i));
+    const float z = sameDepth && t.depthSerial > 0 ? depthFor(t.depthSerial - 1) : depthFor(t.depthSerial++);
+    const State::Key key{texture, program, blend};
+    const bool front = opaque && isFillSaving() && !s.writingStencil && t.hasDepth;
+    s.counter.addTriangles(v, count, idx, indexCount, front);
+    std::vector<State::GpuVertex>& vertices = front ? s.opaqueVertices : s.vertices;
+    std::vector<uint16_t>& indices = front ? s.opaqueIndices : s.indices;
+    if (front) {
+        s.opaques.push_back({key, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0});
+    } else if (s.batches.empty() || !(s.batches.back().key == key) ||
+               s.batches.back().vertexCount + count > kMaxBatchVertices) {
+        if (!s.batches.empty() && !(s.batches.back().key == key)) s.counter.addBrokenBatch();
+        s.batches.push_back({key, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0});
+    }
+    State::Run& run = front ? s.opaques.back() : s.batches.back();
+    const auto base = uint16_t(run.vertexCount);
+    for (size_t i = 0; i < count; ++i) vertices.push_back({v[i].x, v[i].y, z, v[i].u, v[i].v, v[i].color});
+    for (size_t i = 0; i < indexCount; ++i) indices.push_back(uint16_t(base + idx[i]));
+    run.vertexCount += uint32_t(count);
+    run.indexCount += uint32_t(indexCount);
+}
+
+void GLES2Renderer::drawQuad(const QuadCommand& quad) {
+    static constexpr uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+    submit(quad.texture, quad.program, quad.blend, quad.vertices, 4, kQuad, 6, quad.opaque, false, true);
+}
+
+void GLES2Renderer::drawQuadWithOpaqueMiddle(const QuadCommand& whole, const QuadCommand& middle) {
+    static constexpr uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+    if (!isFillSaving() || s_->writingStencil || !s_->top().hasDepth) {
+        drawQuad(whole);
+        return;
+    }
+    // Culled as a whole: the middle lies inside.
+    if (s_->counter.cull(whole.vertices, 4)) return;
+    submit(middle.texture, middle.program, middle.blend, middle.vertices, 4, kQuad, 6, true, false, false);
+    submit(whole.texture, whole.program, whole.blend, whole.vertices, 4, kQuad, 6, false, true, false);
+    s_->counter.subtractQuadPixels(middle.vertices);
+}
+
+void GLES2Renderer::drawTriangles(const TrianglesCommand& t) {
+    submit(t.texture, t.program, t.blend, t.vertices.data(), t.vertices.size(), t.indices.data(),
+           t.indices.size(), false, false, true);
+}
+
+void GLES2Renderer::drawMesh(const MeshCommand& m) {
+    submit(m.texture, m.program, m.blend, m.vertices, m.vertexCount, m.indices, m.indexCount, m.opaque, false,
+           true);
 }
 
 namespace {
@@ -338,12 +420,11 @@ struct Binder {
         return true;
     }
 
+    // The plain vertex layout (primitives), straight from memory in a buffer of its own.
     void vertexArrays(const Vertex* data, size_t count) {
         glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(Vertex)), data, GL_STREAM_DRAW);
-        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
-        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+        enableAttributes();
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, x)));
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
@@ -351,36 +432,114 @@ struct Binder {
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, color)));
     }
+
+    void enableAttributes() {
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    }
+
+    // Uploads a segment's vertices and indices; runs then point into them.
+    void upload(const std::vector<GLES2Renderer::State::GpuVertex>& vertices,
+                const std::vector<uint16_t>& indices) {
+        using V = GLES2Renderer::State::GpuVertex;
+        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(V)), vertices.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                     GL_STREAM_DRAW);
+        enableAttributes();
+    }
+
+    void drawRun(const GLES2Renderer::State::Run& run, const BlendFunc& blend) {
+        using V = GLES2Renderer::State::GpuVertex;
+        GLProgram* program = resolve(run.key.texture, run.key.program);
+        if (!bind(run.key.texture, program, blend)) return;
+        const size_t base = size_t(run.firstVertex) * sizeof(V);
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V),
+                              reinterpret_cast<const void*>(base + offsetof(V, x)));
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(V),
+                              reinterpret_cast<const void*>(base + offsetof(V, u)));
+        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V),
+                              reinterpret_cast<const void*>(base + offsetof(V, color)));
+        glDrawElements(GL_TRIANGLES, GLsizei(run.indexCount), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(size_t(run.firstIndex) * sizeof(uint16_t)));
+        s.counter.addDrawCall();
+    }
 };
 
 }  // namespace
 
 void GLES2Renderer::flush() {
+    flushSegment(false);
+}
+
+void GLES2Renderer::flushSegment(bool frameEnd) {
     State& s = *s_;
-    if (s.indices.empty()) {
-        s.vertices.clear();
-        return;
-    }
+    if (s.batches.empty() && s.opaques.empty()) return;
     Binder b{s};
-    GLProgram* program = b.resolve(s.key.texture, s.key.program);
-    if (b.bind(s.key.texture, program, s.key.blend)) {
-        b.vertexArrays(s.vertices.data(), s.vertices.size());
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(s.indices.size() * sizeof(uint16_t)),
-                     s.indices.data(), GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, GLsizei(s.indices.size()), GL_UNSIGNED_SHORT, nullptr);
-        ++s.calls;
-        s.verticesSent += unsigned(s.vertices.size());
+    const bool depth = !s.opaques.empty();
+    if (depth) {
+        Target& t = s.top();
+        glDepthMask(GL_TRUE);
+        if (!t.depthKnown) {
+            glClearDepthf(1.f);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            t.depthKnown = true;
+        }
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        // Nearest first, so the depth test drops what later (nearer) opaque draws hide.
+        s.staging.clear();
+        s.stagingIndices.clear();
+        s.stagingRuns.clear();
+        for (size_t i = s.opaques.size(); i-- > 0;) {
+            const State::Run& o = s.opaques[i];
+            if (s.stagingRuns.empty() || !(s.stagingRuns.back().key == o.key) ||
+                s.stagingRuns.back().vertexCount + o.vertexCount > kMaxBatchVertices) {
+                if (!s.stagingRuns.empty() && !(s.stagingRuns.back().key == o.key))
+                    s.counter.addBrokenBatch();
+                s.stagingRuns.push_back(
+                    {o.key, uint32_t(s.staging.size()), 0, uint32_t(s.stagingIndices.size()), 0});
+            }
+            State::Run& run = s.stagingRuns.back();
+            const auto base = uint16_t(run.vertexCount);
+            s.staging.insert(s.staging.end(), s.opaqueVertices.begin() + o.firstVertex,
+                             s.opaqueVertices.begin() + o.firstVertex + o.vertexCount);
+            for (uint32_t k = 0; k < o.indexCount; ++k)
+                s.stagingIndices.push_back(uint16_t(base + s.opaqueIndices[o.firstIndex + k]));
+            run.vertexCount += o.vertexCount;
+            run.indexCount += o.indexCount;
+        }
+        b.upload(s.staging, s.stagingIndices);
+        for (const State::Run& run : s.stagingRuns) b.drawRun(run, BlendFunc::DISABLE);
+        // The blended draws are tested against the opaque ones but leave depth alone.
+        glDepthMask(GL_FALSE);
     }
+    if (!s.batches.empty()) {
+        b.upload(s.vertices, s.indices);
+        for (const State::Run& run : s.batches) b.drawRun(run, run.key.blend);
+    }
+    if (depth) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    }
+    if (!frameEnd) s.counter.addBrokenBatch();
     s.vertices.clear();
     s.indices.clear();
-    s.key = {};
+    s.batches.clear();
+    s.opaqueVertices.clear();
+    s.opaqueIndices.clear();
+    s.opaques.clear();
 }
 
 void GLES2Renderer::addCustomCommand(std::function<void()> command) {
     flush();
     if (!command) return;
     command();
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
     s_->boundProgram = 0;
     s_->boundTexture = ~0u;
     s_->blendState = -1;
@@ -390,14 +549,15 @@ void GLES2Renderer::addCustomCommand(std::function<void()> command) {
 void GLES2Renderer::drawPrimitives(const PrimitivesCommand& p) {
     flush();
     if (s_->top().discard || p.vertices.empty()) return;
+    if (isFillSaving() && s_->counter.cull(p.vertices.data(), p.vertices.size())) return;
     Binder b{*s_};
     GLProgram* program = b.resolve(p.texture, p.program);
     if (!b.bind(p.texture, program, p.blend)) return;
     b.vertexArrays(p.vertices.data(), p.vertices.size());
     glLineWidth(p.lineWidth);
     glDrawArrays(primitiveMode(p.type), 0, GLsizei(p.vertices.size()));
-    ++s_->calls;
-    s_->verticesSent += unsigned(p.vertices.size());
+    s_->counter.addDrawCall();
+    s_->counter.addTriangles(p.vertices.data(), p.vertices.size(), nullptr, 0);
 }
 
 // --- clipping ---
@@ -440,6 +600,7 @@ bool GLES2Renderer::beginClip(bool inverted, float alphaThreshold) {
     glStencilFunc(GL_NEVER, GLint(level.bit), level.bit);
     glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
     s_->writingStencil = true;
+    setMarkingStencil(true);
     s_->alphaThreshold = alphaThreshold;
     return true;
 }
@@ -447,6 +608,7 @@ bool GLES2Renderer::beginClip(bool inverted, float alphaThreshold) {
 void GLES2Renderer::beginClipContent() {
     flush();
     s_->writingStencil = false;
+    setMarkingStencil(false);
     applyClipContent(s_->top().clips);
 }
 
@@ -455,6 +617,7 @@ void GLES2Renderer::endClip() {
     Target& t = s_->top();
     if (!t.clips.empty()) t.clips.pop_back();
     s_->writingStencil = false;
+    setMarkingStencil(false);
     applyClipContent(t.clips);
 }
 
@@ -477,14 +640,21 @@ void GLES2Renderer::pushRenderTarget(const RenderTarget& target, const Color4F* 
     t.width = target.width;
     t.height = target.height;
     t.discard = target.framebuffer == 0;
-    ortho(t.projection, float(std::max(1, t.width)), float(std::max(1, t.height)));
+    t.hasDepth = s_->packedDepthStencil;
+    t.viewWidth = float(std::max(1, t.width));
+    t.viewHeight = float(std::max(1, t.height));
+    ortho(t.projection, t.viewWidth, t.viewHeight);
     t.projectionSerial = s_->serial++;
     s_->targets.push_back(t);
+    setCounterView(s_->counter, t);
     if (t.discard) return;
     bindTarget(t);
     if (clear) {
+        s_->top().depthKnown = true;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilMask(0xFF);
+        glDepthMask(GL_TRUE);
+        glClearDepthf(1.f);
         glClearColor(clear->r, clear->g, clear->b, clear->a);
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -496,7 +666,9 @@ void GLES2Renderer::popRenderTarget() {
     if (s_->targets.size() <= 1) return;
     s_->targets.pop_back();
     bindTarget(s_->top());
+    setCounterView(s_->counter, s_->top());
     s_->writingStencil = false;
+    setMarkingStencil(false);
 }
 
 // --- device ---
@@ -535,7 +707,7 @@ void GLES2Renderer::setTextureFilter(uint32_t texture, bool linearFilter) {
 
 void GLES2Renderer::deleteTexture(uint32_t texture) {
     // A batch may still refer to it.
-    if (s_->key.texture && s_->key.texture->getName() == texture) flush();
+    flush();
     GLuint name = texture;
     glDeleteTextures(1, &name);
     if (s_->boundTexture == texture) s_->boundTexture = ~0u;

@@ -1,8 +1,11 @@
 // The OpenGL ES 2.0 drawing backend. Needs a current GL ES 2 context (made by the SDL
 // platform or a test fixture) for its whole life; installs itself as the graphics device.
 // Quads and triangle lists that share texture, program and blend function are collected in
-// one vertex array and drawn with one call; anything else (a different key, a custom command,
-// primitives, clipping, a render-target change, the end of the frame) flushes first.
+// one vertex array and drawn with one call; anything else (a custom command, primitives,
+// clipping, a render-target change, the end of the frame) ends the segment being collected.
+// Every draw of a segment gets a depth of its own, nearer than the one before; the segment's
+// opaque draws go first, nearest first and without blending, writing depth, then the others
+// in order, tested against that depth, so pixels that opaque draws hide are never shaded.
 #pragma once
 
 #include <memory>
@@ -31,6 +34,8 @@ public:
     void endFrame() override;
     void drawQuad(const QuadCommand& quad) override;
     void drawTriangles(const TrianglesCommand& triangles) override;
+    void drawMesh(const MeshCommand& mesh) override;
+    void drawQuadWithOpaqueMiddle(const QuadCommand& whole, const QuadCommand& middle) override;
     void addCustomCommand(std::function<void()> command) override;
     void drawPrimitives(const PrimitivesCommand& primitives) override;
     bool beginClip(bool inverted, float alphaThreshold) override;
@@ -39,6 +44,7 @@ public:
     void pushRenderTarget(const RenderTarget& target, const Color4F* clear) override;
     void popRenderTarget() override;
     unsigned getDrawCalls() const override;
+    RenderStats getFrameStats() const override;
     bool isDrawing() const override { return true; }
     // Vertices sent in the last finished frame.
     unsigned getVerticesDrawn() const;
@@ -62,6 +68,10 @@ public:
     struct State;  // opaque; defined with the GL code
 
 private:
+    void submit(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex* vertices,
+                size_t count, const uint16_t* indices, size_t indexCount, bool opaque, bool sameDepth,
+                bool cull);
+    void flushSegment(bool frameEnd);
     std::unique_ptr<State> s_;
 };
 

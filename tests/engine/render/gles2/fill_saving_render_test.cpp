@@ -1,0 +1,224 @@
+// Fill saving (culling, opaque draws front to back, trimmed sprite meshes) must leave the
+// picture as it was: each scene is drawn with it off and on and compared pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/Global.h"
+#include "economy/OnlineGetCoin.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/null/NullAudioEngine.h"
+#include "engine/render/Sprite.h"
+#include "game/GameScene.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/RenderTestUtil.h"
+#include "tests/support/SpriteField.h"
+
+namespace {
+
+struct Difference {
+    int worst = 0;      // largest channel difference
+    size_t beyond = 0;  // pixels with a channel more than the tolerance apart
+    size_t pixels = 0;
+};
+
+Difference compare(const eng::Image& a, const eng::Image& b, int tolerance) {
+    Difference d;
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight()) {
+        d.worst = 255;
+        d.beyond = SIZE_MAX;
+        return d;
+    }
+    const uint8_t* pa = a.getData();
+    const uint8_t* pb = b.getData();
+    d.pixels = size_t(a.getWidth()) * size_t(a.getHeight());
+    for (size_t i = 0; i < d.pixels; ++i) {
+        int worst = 0;
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(int(pa[i * 4 + c]) - int(pb[i * 4 + c])));
+        d.worst = std::max(d.worst, worst);
+        if (worst > tolerance) ++d.beyond;
+    }
+    return d;
+}
+
+class FillSavingTest : public rendertest::GLRenderTest {
+protected:
+    void SetUp() override {
+        GLRenderTest::SetUp();
+        if (!ctx) return;
+        ctx->renderer()->setDesignSize(eng::Size(1280.f, 720.f));
+    }
+    void TearDown() override {
+        if (ctx) ctx->renderer()->setFillSaving(true);
+        GLRenderTest::TearDown();
+    }
+
+    // The running scene as the window would show it, at full design size.
+    std::unique_ptr<eng::Image> capture(bool fillSaving) {
+        ctx->renderer()->setFillSaving(fillSaving);
+        director->stepFrame(0.f);  // counts the frame with this setting
+        stats = ctx->renderer()->getFrameStats();
+        return render(director->getRunningScene(), 1280, 720);
+    }
+
+    // Draws the running scene both ways; the pictures must match and fill saving must have
+    // sent fewer pixels.
+    enum class Fill { Less, NoMore };
+    void expectSamePictureWithLessFill(const char* what, Fill fill = Fill::Less) {
+        auto plain = capture(false);
+        eng::RenderStats before = stats;
+        auto saving = capture(true);
+        eng::RenderStats after = stats;
+        ASSERT_TRUE(plain && saving);
+        Difference d = compare(*plain, *saving, 2);
+        // The linear filter's rounding may differ by a step where a pixel's texture coordinate
+        // comes from another triangle; nothing more.
+        EXPECT_LE(d.worst, 2) << what;
+        EXPECT_EQ(d.beyond, 0u) << what;
+        if (fill == Fill::Less) {
+            EXPECT_LT(after.pixelsSubmitted, before.pixelsSubmitted) << what;
+        } else {
+            EXPECT_LE(after.pixelsSubmitted, before.pixelsSubmitted) << what;
+        }
+        EXPECT_EQ(before.pixelsOpaque, 0u) << what;
+        EXPECT_GT(after.pixelsSubmitted, 0u) << what;
+        opaquePixels = after.pixelsOpaque;
+        std::printf(
+            "%s: pixels submitted %llu -> %llu (%llu opaque), draw calls %u -> %u, vertices %u -> %u\n", what,
+            static_cast<unsigned long long>(before.pixelsSubmitted),
+            static_cast<unsigned long long>(after.pixelsSubmitted),
+            static_cast<unsigned long long>(after.pixelsOpaque), before.drawCalls, after.drawCalls,
+            before.vertices, after.vertices);
+    }
+
+    eng::RenderStats stats;
+    uint64_t opaquePixels = 0;
+};
+
+TEST_F(FillSavingTest, SpriteBenchLooksTheSame) {
+    if (!ctx) return;
+    std::string atlas = spritefield::writeAtlas(dir);
+    auto movers = spritefield::populate(scene, atlas, 2000);
+    ASSERT_EQ(movers.size(), 2000u);
+    // Some wholly off screen: culled, not drawn.
+    for (int i = 0; i < 20; ++i) movers[size_t(i)].sprite->setPosition(-100.f - float(i), 300.f);
+    for (int i = 0; i < 5; ++i) spritefield::move(movers);
+    // The discs fill their cells: nothing to trim, but their middles are opaque.
+    expectSamePictureWithLessFill("sprite bench", Fill::NoMore);
+    EXPECT_GT(opaquePixels, 0u);
+    EXPECT_GE(stats.culled, 20u);
+}
+
+TEST_F(FillSavingTest, TrimmedSpritesLookTheSameTurnedFlippedAndCut) {
+    if (!ctx) return;
+    // 128 × 128 with a soft-edged, opaque-cored blob off centre and wide empty margins.
+    std::string file = rendertest::writePng(dir, "blob.png", 128, 128, [](int x, int y) {
+        float dx = float(x) - 50.f, dy = float(y) - 70.f;
+        float d = dx * dx / 900.f + dy * dy / 400.f;
+        uint32_t rgb = uint32_t(x * 2) << 24 | uint32_t(y * 2) << 16 | 0x8000u;
+        return d < 0.7f ? rgb | 0xFFu : d < 1.f ? rgb | 0x60u : 0u;
+    });
+    scene->addChild(eng::LayerColor::create(eng::Color4B{30, 30, 60, 255}));
+    const struct {
+        float x, y, scale, rotation;
+        bool flipX, flipY;
+        eng::Rect rect;  // empty: the whole picture
+    } cases[] = {
+        {200, 200, 1.f, 0.f, false, false, {}},
+        {400, 200, 2.5f, 0.f, true, false, {}},
+        {700, 300, 1.5f, 33.f, false, true, {}},
+        {950, 400, 0.6f, -70.f, true, true, {}},
+        {300, 550, 2.f, 0.f, false, false, {10, 30, 70, 60}},
+        {600, 560, 1.f, 15.f, true, false, {40, 50, 88, 78}},
+    };
+    for (const auto& c : cases) {
+        eng::Sprite* s =
+            c.rect.size.width > 0 ? eng::Sprite::create(file, c.rect) : eng::Sprite::create(file);
+        ASSERT_NE(s, nullptr);
+        s->setPosition(c.x, c.y);
+        s->setScale(c.scale);
+        s->setRotation(c.rotation);
+        s->setFlippedX(c.flipX);
+        s->setFlippedY(c.flipY);
+        scene->addChild(s);
+    }
+    expectSamePictureWithLessFill("trimmed sprites");
+    EXPECT_GT(opaquePixels, 0u);
+}
+
+TEST_F(FillSavingTest, OpaqueDrawsHideWhatIsBehindThemInAnyOrder) {
+    if (!ctx) return;
+    // An opaque picture over a soft one over an opaque background, then a blended one on top:
+    // the order on screen must survive drawing the opaque ones first, nearest first.
+    std::string solid = rendertest::solidPng(dir, "solid.png", 64, 64, 0x2080C0FFu);
+    std::string soft = rendertest::writePng(
+        dir, "soft.png", 64, 64, [](int x, int y) { return (x + y) % 2 ? 0xFF000080u : 0xFFFF00FFu; });
+    scene->addChild(eng::LayerColor::create(eng::Color4B{10, 200, 10, 255}));
+    eng::Sprite* back = eng::Sprite::create(soft);
+    back->setPosition(640, 360);
+    back->setScale(4.f);
+    scene->addChild(back);
+    eng::Sprite* front = eng::Sprite::create(solid);
+    front->setPosition(660, 370);
+    front->setScale(2.f);
+    scene->addChild(front);
+    eng::Sprite* top = eng::Sprite::create(soft);
+    top->setPosition(700, 380);
+    top->setOpacity(128);
+    scene->addChild(top);
+    // Nothing here is trimmed or culled: only the drawing order changes.
+    expectSamePictureWithLessFill("opaque order", Fill::NoMore);
+    EXPECT_GT(opaquePixels, 0u);
+}
+
+class FillSavingGameTest : public FillSavingTest {
+protected:
+    void SetUp() override {
+        FillSavingTest::SetUp();
+        if (!ctx) return;
+        Global::destroyInstanceForTests();
+        eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
+    }
+    void TearDown() override {
+        if (ctx) {
+            eng::Director::destroyInstance();
+            Global::destroyInstanceForTests();
+            eng::AudioEngine::destroyInstance();
+        }
+        FillSavingTest::TearDown();
+    }
+};
+
+TEST_F(FillSavingGameTest, LevelLooksTheSame) {
+    if (!ctx) return;
+    Global::getInstance()->setPassIndex(1);
+    eng::Scene* level = GameScene::scene();
+    ASSERT_NE(level, nullptr);
+    director->replaceScene(level);
+    for (int i = 0; i < 30; ++i) director->stepFrame(1.f / 60.f);
+    ASSERT_EQ(director->getRunningScene(), level);
+    // The level's pictures are cut to size; what it saves is the blending of its opaque
+    // background and terrain.
+    expectSamePictureWithLessFill("level 1", Fill::NoMore);
+    EXPECT_GT(opaquePixels, 0u);
+}
+
+TEST_F(FillSavingGameTest, MenuPanelLooksTheSame) {
+    if (!ctx) return;
+    Global::getInstance()->setPassIndex(2);
+    eng::Scene* level = GameScene::scene();
+    ASSERT_NE(level, nullptr);
+    director->replaceScene(level);
+    director->stepFrame(1.f / 60.f);
+    OnlineGetCoin* panel = OnlineGetCoin::create();
+    ASSERT_NE(panel, nullptr);
+    level->addChild(panel, 100);
+    // Past the panel's pop-up animation.
+    for (int i = 0; i < 60; ++i) director->stepFrame(1.f / 60.f);
+    expectSamePictureWithLessFill("reward panel over level 2", Fill::NoMore);
+    EXPECT_GT(opaquePixels, 0u);
+}
+
+}  // namespace
