@@ -1,5 +1,6 @@
 #include "game/GameScene.h"
 
+#include "Tools/GLES-Render/PhysicsDebugLayer.h"
 #include "core/Global.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -76,6 +77,8 @@ bool GameScene::init() {
     uiLayer_ = GameUILayer::create(GameUILayer::kLevelMode);
     if (!uiLayer_) return false;
     addChild(uiLayer_, kZControlLayer);
+    if (auto* debug = PhysicsDebugLayer::create(gameLayer_->getB2PhysicWorld(), gameLayer_))
+        addChild(debug, kZPhysicsDebug);
 
     scheduleUpdate();
     if (hub->getIsMusicOpen())

@@ -24,6 +24,7 @@ public:
     static constexpr int kZBackground = 1;
     static constexpr int kZPlayLayer = 2;
     static constexpr int kZControlLayer = 11;
+    static constexpr int kZPhysicsDebug = 20;  // F3, above everything of the level
 
     // A new scene holding a level scene for the hub's passIndex; the caller runs it or replaces
     // the running scene with it. Null (with a log line) when the level cannot be built; the

@@ -19,6 +19,7 @@ enum class KeyCode {
     S,
     P,
     R,
+    F3,
     F11,
     // Sound: mute and volume down / up.
     M,

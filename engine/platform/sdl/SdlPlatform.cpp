@@ -147,6 +147,8 @@ KeyCode mapKey(SDL_Keycode key) {
         case SDLK_PLUS:
         case SDLK_KP_PLUS:
             return KeyCode::EQUALS;
+        case SDLK_F3:
+            return KeyCode::F3;
         default:
             return KeyCode::NONE;
     }

@@ -42,6 +42,14 @@ public:
         breakBatch();
         if (command) command();
     }
+    // Counted as the drawing backend counts them: each a draw call of its own.
+    void drawPrimitives(const PrimitivesCommand& p) override {
+        breakBatch();
+        if (p.vertices.empty()) return;
+        if (isFillSaving() && counter_.cull(p.vertices.data(), p.vertices.size())) return;
+        counter_.addDrawCall();
+        counter_.addTriangles(p.vertices.data(), p.vertices.size(), nullptr, 0);
+    }
     void pushRenderTarget(const RenderTarget& target, const Color4F*) override {
         breakBatch();
         targets_.push_back(target);
