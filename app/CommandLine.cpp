@@ -22,7 +22,9 @@ std::string commandLineHelp() {
            "  --headless         run without a window, sound device or drawing (dt 1/60)\n"
            "  --data-dir DIR     keep the save database, settings, log and screenshots in DIR\n"
            "  --assets DIR       read the game's assets from DIR (it must hold asset-manifest.txt)\n"
-           "  --level N          start directly in level N (1-76)\n"
+           "  --level N          start directly in level N (1-76); without it the game\n"
+           "                     starts with the splash and the loading screen\n"
+           "  --cave             start in the cave level select\n"
            "  --replay FILE      play the input events of FILE (1/60 s a frame, also in a\n"
            "                     window), print each player's final status and position and\n"
            "                     a \"result\" line; exit 1 when the replay's \"expect\" line\n"
@@ -41,6 +43,7 @@ std::string commandLineHelp() {
            "  - and =            volume down and up (gamepad shoulder buttons on the menus)\n"
            "  F11, Alt+Enter     full screen on and off\n"
            "  F12                save a screenshot in the data folder\n"
+           "  F3                 physics outlines and the renderer's draw counts (for level authors)\n"
            "\n"
            "Assets:\n"
            "  The first of these folders that holds asset-manifest.txt is used: --assets DIR,\n"
@@ -96,6 +99,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 error = "--level takes a level number from 1 to 76";
                 return false;
             }
+        } else if (arg == "--cave") {
+            out.cave = true;
         } else if (arg == "--replay") {
             if (!value(v)) return false;
             out.replayPath = v;
@@ -120,6 +125,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             error = "unknown option " + arg;
             return false;
         }
+    }
+    if (out.cave && out.level > 0) {
+        error = "--cave and --level both choose where the game starts; give one";
+        return false;
     }
     if (!out.screenshot.empty() && out.headless) {
         error = "--screenshot needs a window (leave out --headless)";

@@ -12,7 +12,8 @@ struct CommandLine {
     bool fullscreen = false;
     std::string dataDir;
     std::string assetsDir;
-    int level = 0;  // 0: the highest unlocked level
+    int level = 0;      // 0: no level; the game starts with the splash
+    bool cave = false;  // start in the cave level select
     std::string replayPath;
     std::optional<uint32_t> seed;
     unsigned frames = 0;  // 0: no limit (headless: 1 frame, or the replay's length)

@@ -15,6 +15,7 @@
 #include "core/GameApplication.h"
 #include "core/Global.h"
 #include "core/MyJniClass.h"
+#include "economy/TopUI.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/null/NullAudioEngine.h"
 #include "engine/audio/sdl/SdlAudioEngine.h"
@@ -35,7 +36,9 @@
 #include "game/replay/Replay.h"
 #include "host/DesktopControls.h"
 #include "host/DesktopHost.h"
-#include "menu/SelectPassRotate.h"
+#include "menu/MainMenu.h"
+#include "menu/SelectPass/SelectPassScene.h"
+#include "menu/ShanPingLayer.h"
 
 namespace {
 
@@ -63,22 +66,26 @@ bool onMenu() {
     return !dynamic_cast<GameScene*>(eng::Director::getInstance()->getRunningScene());
 }
 
-// The scene the game opens with: the level asked for (with the lives of an attempt), or else
-// the chapter wheel, until the start-up screens lead there. `built` tells whether it could be
-// made.
-eng::Scene* firstScene(int level, bool& built) {
-    Global* hub = Global::getInstance();
-    if (level <= 0) {
-        eng::Scene* wheel = SelectPassRotate::scene();
-        built = wheel != nullptr;
-        if (!built) std::fprintf(stderr, "jumpgame: the chapter wheel cannot be built (the log says why)\n");
-        return wheel;
+// The scene the game opens with: the level (with the lives of an attempt) or the cave select
+// asked for, else the splash, which leaves the hub to be built by the loading screen. `built`
+// tells whether it could be made.
+eng::Scene* firstScene(int level, bool cave, bool& built) {
+    eng::Scene* scene = nullptr;
+    if (cave) {
+        scene = SelectPassScene::createScene();
+        if (!scene)
+            std::fprintf(stderr, "jumpgame: the cave level select cannot be built (the log says why)\n");
+    } else if (level <= 0) {
+        scene = ShanPingLayer::scene();
+        if (!scene) std::fprintf(stderr, "jumpgame: the splash cannot be built (the log says why)\n");
+    } else {
+        Global* hub = Global::getInstance();
+        hub->setPassIndex(level);
+        hub->initRestartChance();
+        scene = GameScene::scene();
+        if (!scene) std::fprintf(stderr, "jumpgame: level %d cannot be built (the log says why)\n", level);
     }
-    hub->setPassIndex(level);
-    hub->initRestartChance();
-    eng::Scene* scene = GameScene::scene();
     built = scene != nullptr;
-    if (!built) std::fprintf(stderr, "jumpgame: level %d cannot be built (the log says why)\n", level);
     return scene;
 }
 
@@ -135,9 +142,13 @@ int main(int argc, char** argv) {
     DesktopHost host;
     MyJniClass::setHostBridge(&host);
 
+    // The top bar's back button leads to the main menu, a screen above its own layer.
+    TopUI::setMainMenuFactory([] { return MainMenu::scene(); });
     const int level = options.level;
+    const bool cave = options.cave;
     bool levelBuilt = false;
-    GameApplication::setFirstSceneFactory([level, &levelBuilt] { return firstScene(level, levelBuilt); });
+    GameApplication::setFirstSceneFactory(
+        [level, cave, &levelBuilt] { return firstScene(level, cave, levelBuilt); });
     GameApplication app;
 
     int rc = 0;

@@ -24,6 +24,7 @@
 #include "hud/GamePause.h"
 #include "hud/LevelStart.h"
 #include "menu/ConfirmEnterPass.h"
+#include "menu/SelectPass/SelectPass.h"
 
 namespace {
 constexpr const char* kEnterBlenk = "scheduleForEnterBlenk";
@@ -45,7 +46,7 @@ bool GameUILayer::init(int mode) {
     }
     initBlenkForRestartLevel();
     const int passIndex = Global::getInstance()->getPassIndex();
-    if (TeachLayer::hasCardForLevel(passIndex)) {
+    if (mode_ == kLevelMode && TeachLayer::hasCardForLevel(passIndex)) {
         if (TeachLayer* card = TeachLayer::create(passIndex - 1)) addChild(card, 20);
     }
     panel::listenKeys(
@@ -156,10 +157,17 @@ void GameUILayer::TouchEnded(eng::Touch* touch, eng::Event*, int touchId) {
 }
 
 void GameUILayer::pressControl(eng::Sprite* control, bool press) {
-    GameLayer* layer = mode_ == kLevelMode ? Global::getInstance()->gameLayer : nullptr;
-    if (!layer || !control) return;
+    // The level's players, or in the cave select its one player: the cave is walked with the
+    // same controls as a level.
+    Global* hub = Global::getInstance();
+    PlayerManager* manager = nullptr;
+    if (mode_ == kLevelMode && hub->gameLayer)
+        manager = hub->gameLayer->getPlayerManager();
+    else if (mode_ != kLevelMode && hub->selectPass)
+        manager = hub->selectPass->getPlayerManager();
+    if (!manager || !control) return;
     // A copy: nothing here removes players, but the list belongs to the manager.
-    const std::vector<GamePlayer*> players = layer->getPlayerManager()->getPlayerVector();
+    const std::vector<GamePlayer*> players = manager->getPlayerVector();
     for (GamePlayer* player : players) {
         // A paused player (the level under a panel) takes no control, as under a finger.
         if (player->getStatus() != PLAYER_ALIVE || player->isPaused()) continue;
@@ -218,6 +226,8 @@ eng::Sprite* GameUILayer::controlForKey(eng::KeyCode key) const {
 
 bool GameUILayer::onKey(eng::KeyCode key, bool pressed) {
     if (panel::isBackKey(key)) {
+        // The cave select has no pause button: its own screen takes the back key.
+        if (mode_ != kLevelMode) return false;
         if (pressed && pause_ && !ended_) dealPlayerControllerStatus(pause_, eng::ui::TouchEventType::ENDED);
         return true;
     }

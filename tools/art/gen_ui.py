@@ -227,6 +227,12 @@ def buttons():
     wd.caption(cv, (w / 2, h / 2 - 2), "退出", 24, "#ffffff", wd.INK, 3, shadow=False)
     save(cv, p)
 
+    p = "mainMenu/btn_cave.png"  # beside the exit button: the cave level select
+    cv, w, h = new(p)
+    wd.pill(cv, (4, 4, w - 4, h - 8), ("#c9a27a", "#7a5534"), outline="#3b2414", r=18)
+    wd.caption(cv, (w / 2, h / 2 - 2), "洞穴", 24, "#ffffff", "#3b2414", 3, shadow=False)
+    save(cv, p)
+
     p = "bg/enterPass.png"
     cv, w, h = new(p)
     wd.pill(cv, (4, 4, w - 4, h - 8), wd.ORANGE)

@@ -34,7 +34,7 @@ CHARACTERS = [
 # Texts drawn at run time with the font (labels, toasts shown by the desktop host, scene files).
 RUNTIME = [
     "点击屏幕继续", "体力值已满~", "角色已全部解锁~", "加载中", "0123456789:/×x%.",
-    "My Game", "30", "40", "50", "关卡载入失败",
+    "My Game", "30", "40", "50", "关卡载入失败", "batches vertices",
 ]
 
 ALL_FONT_TEXTS = [t for pair in CHARACTERS for t in pair] + RUNTIME

@@ -28,6 +28,17 @@ protected:
         MyJniClass::setHostBridge(nullptr);
     }
 
+    eng::Director* director() const { return eng::Director::getInstance(); }
+    eng::Scene* running() const { return director()->getRunningScene(); }
+    // Runs a scene (the swap happens in the next frame) and runs that frame.
+    void run(eng::Scene* scene) {
+        ASSERT_NE(scene, nullptr);
+        director()->runWithScene(scene);
+        step();
+    }
+    // Frames of `seconds` at 1/60 s, rounded up.
+    static int frames(float seconds) { return int(seconds * 60.f + 0.999f); }
+
     // Runs a new empty scene and returns it (for panels opened on their own).
     eng::Scene* runEmptyScene() {
         eng::Scene* scene = eng::Scene::create();

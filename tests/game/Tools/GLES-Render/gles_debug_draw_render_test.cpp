@@ -1,10 +1,11 @@
+// The physics debug drawing with GL: a solid shape is a half-colour fill inside its outline.
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "Tools/GLES-Render/GLESDebugDraw.h"
-#include "tests/render/render/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 
 namespace {
 

@@ -1,0 +1,43 @@
+#include "menu/SelectPass/SelectPassUI.h"
+
+#include "core/Global.h"
+#include "core/PanelSupport.h"
+#include "engine/base/Log.h"
+#include "hud/GameUILayer.h"
+#include "menu/MainMenu.h"
+
+bool SelectPassUI::init() {
+    if (!Layer::init()) return false;
+    controls_ = GameUILayer::create(GameUILayer::kSelectPassMode);
+    if (!controls_) return false;
+    addChild(controls_);
+    panel::listenKeys(
+        this,
+        [this](eng::KeyCode key, bool pressed) {
+            if (pressed || !panel::isBackKey(key)) return false;
+            goBack();
+            return true;
+        },
+        false);
+    return true;
+}
+
+void SelectPassUI::touchBegan(eng::Touch* touch, eng::Event* event, int id) {
+    controls_->touchBegan(touch, event, id);
+}
+
+void SelectPassUI::touchMoved(eng::Touch* touch, eng::Event* event, int id) {
+    controls_->touchMoved(touch, event, id);
+}
+
+void SelectPassUI::TouchEnded(eng::Touch* touch, eng::Event* event, int id) {
+    controls_->TouchEnded(touch, event, id);
+}
+
+void SelectPassUI::goBack() {
+    if (leaving_) return;
+    // Back as through the top bar: the menu's music goes on and the menu opens with its iris.
+    Global::getInstance()->sceneChangeMark = 2;
+    leaving_ = panel::replaceScene(MainMenu::scene());
+    if (!leaving_) eng::log("SelectPassUI: the main menu cannot be built");
+}
