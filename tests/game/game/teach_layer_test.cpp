@@ -1,42 +1,16 @@
 // The help card over a level: it holds back every touch from what lies below until its confirm
 // button is released, while the level plays on; only levels 1 to 4 have a card, each its own.
-#include "engine/input/EventDispatcher.h"
-#include "engine/input/EventListener.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "game/TeachLayer.h"
+#include "hud/GameUILayer.h"
 #include "tests/game/game/LevelTestSupport.h"
 
 namespace {
 
 using eng::Director;
 using eng::KeyCode;
-
-// Stands in for the controls under the card: one listener of each kind, counting what reaches
-// it.
-class TouchCounter : public eng::Node {
-public:
-    static TouchCounter* create() { return eng::createObject<TouchCounter>(); }
-    bool init() override {
-        if (!Node::init()) return false;
-        auto* dispatcher = Director::getInstance()->getEventDispatcher();
-        auto* one = eng::EventListenerTouchOneByOne::create();
-        one->onTouchBegan = [this](eng::Touch*, eng::Event*) {
-            ++began;
-            return true;
-        };
-        one->onTouchEnded = [this](eng::Touch*, eng::Event*) { ++ended; };
-        dispatcher->addEventListenerWithSceneGraphPriority(one, this);
-        auto* all = eng::EventListenerTouchAllAtOnce::create();
-        all->onTouchesBegan = [this](const std::vector<eng::Touch*>& t, eng::Event*) {
-            batches += int(t.size());
-        };
-        dispatcher->addEventListenerWithSceneGraphPriority(all, this);
-        return true;
-    }
-    int began = 0, ended = 0, batches = 0;
-};
 
 class TeachCard : public leveltest::LevelFixture {
 protected:
@@ -48,34 +22,74 @@ protected:
         touch(Director::TouchPhase::Began, at, id);
         touch(Director::TouchPhase::Ended, at, id);
     }
+    // The cards over the running level.
+    std::vector<TeachLayer*> cards() const {
+        std::vector<TeachLayer*> out;
+        for (eng::Node* n : Global::getInstance()->gameScene->getGameUILayer()->getChildren())
+            if (auto* card = dynamic_cast<TeachLayer*>(n)) out.push_back(card);
+        return out;
+    }
+    static eng::Vec2 middle(const eng::Node* node) {
+        return node->convertToWorldSpace(
+            eng::Vec2(node->getContentSize().width / 2, node->getContentSize().height / 2));
+    }
+    // Holds a finger on the right-walk control for 20 frames; how far the player got.
+    float walkByTouch() {
+        const eng::Vec2 control =
+            Global::getInstance()->gameScene->getGameUILayer()->getRightControl()->getPosition();
+        const float x = player()->getPixelPosition().x;
+        touch(Director::TouchPhase::Began, control, 3);
+        step(20);
+        touch(Director::TouchPhase::Ended, control, 3);
+        return player()->getPixelPosition().x - x;
+    }
 };
 
+TEST_F(TeachCard, ShowsAtTheStartOfLevelsOneToFourOnly) {
+    for (int level = 1; level <= 6; ++level) {
+        SCOPED_TRACE(level);
+        ASSERT_NE(startLevel(level), nullptr);
+        const auto shown = cards();
+        if (level <= 4) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0]->getIndex(), level - 1);
+            EXPECT_NE(Global::getInstance()->gameScene->getGameUILayer()->getTeachButton(), nullptr);
+        } else {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(Global::getInstance()->gameScene->getGameUILayer()->getTeachButton(), nullptr);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// While the card is up, a finger on the walk control (or anywhere else, several at once) does
+// nothing; the level plays on underneath, and the keys still walk. Releasing the confirm button
+// closes it, and then the control walks.
 TEST_F(TeachCard, SwallowsEveryTouchUntilItsButtonIsReleasedAndTheLevelPlaysOn) {
-    GameScene* scene = startLevel(1);
-    ASSERT_NE(scene, nullptr);
-    TouchCounter* controls = TouchCounter::create();
-    scene->addChild(controls, GameScene::kZControlLayer);
-    TeachLayer* card = TeachLayer::create(0);
-    ASSERT_NE(card, nullptr);
+    ASSERT_NE(startLevel(1), nullptr);
+    Global::getInstance()->levelOutcomeListener = nullptr;
+    ASSERT_EQ(cards().size(), 1u);
+    TeachLayer* card = cards()[0];
     eng::RefPtr<TeachLayer> keep(card);
-    controls->addChild(card);
     step(20);  // popped open
     EXPECT_FLOAT_EQ(card->getCard()->getScale(), 1.f);
 
-    // Anywhere but the button, with two fingers at once too: nothing gets through.
+    EXPECT_LT(std::fabs(walkByTouch()), 1.f) << "the touch reached the control under the card";
     for (const eng::Vec2& at :
          {eng::Vec2(60, 60), eng::Vec2(1200, 60), eng::Vec2(640, 400), eng::Vec2(640, 30)})
         tapAt(at);
-    Director::getInstance()->queueTouch(Director::TouchPhase::Began, 1, {100, 100});
-    Director::getInstance()->queueTouch(Director::TouchPhase::Began, 2, {1180, 100});
+    Director::getInstance()->queueTouch(Director::TouchPhase::Began, 1, {300, 100});
+    Director::getInstance()->queueTouch(Director::TouchPhase::Began, 2, {1160, 100});
+    step(10);
+    EXPECT_LT(std::fabs(player()->getB2Body()->GetLinearVelocity().x), 0.01f);
+    EXPECT_FALSE(player()->isJumpHeld());
+    Director::getInstance()->queueTouch(Director::TouchPhase::Ended, 1, {300, 100});
+    Director::getInstance()->queueTouch(Director::TouchPhase::Ended, 2, {1160, 100});
     step();
-    Director::getInstance()->queueTouch(Director::TouchPhase::Ended, 1, {100, 100});
-    Director::getInstance()->queueTouch(Director::TouchPhase::Ended, 2, {1180, 100});
-    step();
-    EXPECT_EQ(controls->began + controls->ended + controls->batches, 0);
-    EXPECT_EQ(card->getParent(), controls);
+    EXPECT_EQ(card->getParent(), Global::getInstance()->gameScene->getGameUILayer());
 
-    // Keys are not touches: the player walks while the card is up.
+    // The card does not pause the level: keys (fingers of their own) walk the player.
     const float x = player()->getPixelPosition().x;
     key(KeyCode::RIGHT_ARROW, true);
     step(20);
@@ -83,28 +97,30 @@ TEST_F(TeachCard, SwallowsEveryTouchUntilItsButtonIsReleasedAndTheLevelPlaysOn) 
     EXPECT_GT(player()->getPixelPosition().x, x + 40.f);
 
     // A touch that begins on the button and ends off it does not close the card.
-    const eng::Vec2 button = card->getConfirmButton()->convertToWorldSpace(
-        eng::Vec2(card->getConfirmButton()->getContentSize().width / 2,
-                  card->getConfirmButton()->getContentSize().height / 2));
+    const eng::Vec2 button = middle(card->getConfirmButton());
     EXPECT_NEAR(button.x, 640.f, 1.f);
     EXPECT_NEAR(button.y, 140.f, 1.f);
     touch(Director::TouchPhase::Began, button);
     touch(Director::TouchPhase::Ended, {640, 400});
-    EXPECT_EQ(card->getParent(), controls);
+    EXPECT_NE(card->getParent(), nullptr);
     tapAt(button);
     EXPECT_EQ(card->getParent(), nullptr);
-    EXPECT_EQ(controls->began + controls->batches, 0);
+    EXPECT_TRUE(cards().empty());
 
-    tapAt({60, 60});
-    EXPECT_EQ(controls->began, 1);
-    EXPECT_EQ(controls->ended, 1);
-    EXPECT_EQ(controls->batches, 1);
+    EXPECT_GT(walkByTouch(), 40.f) << "with the card gone the control walks";
+
+    // The help button shows the same card again.
+    tapAt(middle(Global::getInstance()->gameScene->getGameUILayer()->getTeachButton()));
+    ASSERT_EQ(cards().size(), 1u);
+    EXPECT_EQ(cards()[0]->getIndex(), 0);
+    step(20);
+    EXPECT_LT(std::fabs(walkByTouch()), 1.f);
 }
 
 TEST_F(TeachCard, OnlyLevelsOneToFourHaveACardEachItsOwnPicture) {
     for (int level = 0; level <= 77; ++level)
         EXPECT_EQ(TeachLayer::hasCardForLevel(level), level >= 1 && level <= 4) << level;
-    ASSERT_NE(startLevel(1), nullptr);
+    ASSERT_NE(startLevel(5), nullptr);
     const eng::Texture2D* pictures[4] = {};
     for (int level = 1; level <= 4; ++level) {
         TeachLayer* card = TeachLayer::create(level - 1);
