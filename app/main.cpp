@@ -66,10 +66,12 @@ bool onMenu() {
     return !dynamic_cast<GameScene*>(eng::Director::getInstance()->getRunningScene());
 }
 
-// The scene the game opens with: the level (with the lives of an attempt) or the cave select
-// asked for, else the splash, which leaves the hub to be built by the loading screen. `built`
-// tells whether it could be made.
-eng::Scene* firstScene(int level, bool cave, bool& built) {
+// The scene the game opens with: the level (with the lives of an attempt, unless it plays a
+// replay: a replay is one attempt, so a lost level ends on the fail screen instead of starting
+// over under the replay's remaining input) or the cave select asked for, else the splash,
+// which leaves the hub to be built by the loading screen. `built` tells whether it could be
+// made.
+eng::Scene* firstScene(int level, bool cave, bool lives, bool& built) {
     eng::Scene* scene = nullptr;
     if (cave) {
         scene = SelectPassScene::createScene();
@@ -81,7 +83,7 @@ eng::Scene* firstScene(int level, bool cave, bool& built) {
     } else {
         Global* hub = Global::getInstance();
         hub->setPassIndex(level);
-        hub->initRestartChance();
+        if (lives) hub->initRestartChance();
         scene = GameScene::scene();
         if (!scene) std::fprintf(stderr, "jumpgame: level %d cannot be built (the log says why)\n", level);
     }
@@ -147,8 +149,9 @@ int main(int argc, char** argv) {
     const int level = options.level;
     const bool cave = options.cave;
     bool levelBuilt = false;
+    const bool lives = !replay;
     GameApplication::setFirstSceneFactory(
-        [level, cave, &levelBuilt] { return firstScene(level, cave, levelBuilt); });
+        [level, cave, lives, &levelBuilt] { return firstScene(level, cave, lives, levelBuilt); });
     GameApplication app;
 
     int rc = 0;
@@ -175,6 +178,9 @@ int main(int argc, char** argv) {
             // the replay ends.
             windowOptions.fixedFrameTime = 1.f / 60.f;
             if (windowOptions.frameLimit == 0) windowOptions.frameLimit = replay->lastFrame() + 1;
+            // Only the replay's input plays: a key or click in the window would change the run.
+            windowOptions.liveInput = false;
+            windowOptions.passKey = DesktopControls::isOwnKey;
         }
         windowOptions.iconPath = kWindowIcon;
         windowOptions.windowClass = JUMPGAME_APP_ID;

@@ -95,6 +95,11 @@ void DesktopControls::stepVolume(int delta) {
     showIndicator(steps, false);
 }
 
+bool DesktopControls::isOwnKey(eng::KeyCode key) {
+    return key == eng::KeyCode::M || key == eng::KeyCode::MINUS || key == eng::KeyCode::EQUALS ||
+           key == eng::KeyCode::PAD_LEFT_SHOULDER || key == eng::KeyCode::PAD_RIGHT_SHOULDER;
+}
+
 void DesktopControls::install(std::function<bool()> onMenu) {
     menuTest() = std::move(onMenu);
     eng::Node* root = DesktopHost::overlay();

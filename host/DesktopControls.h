@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "engine/input/KeyCode.h"
+
 class DesktopControls {
 public:
     static constexpr int kSteps = 10;  // volume steps from silent to full
@@ -23,6 +25,9 @@ public:
     // Listens for the keys from now on; `onMenu` tells whether the shoulder buttons may step
     // the volume (they may always when it is empty).
     static void install(std::function<bool()> onMenu = {});
+    // The keys it answers: M, -, = and the gamepad's shoulder buttons. None of them does
+    // anything in a level, so a replay may let them through.
+    static bool isOwnKey(eng::KeyCode key);
     static void uninstall();
 
     // What the keys do; each keeps the new state and shows the indicator.

@@ -38,6 +38,11 @@ run "unmet expectation" 1 "expected won stars 3, got playing" --replay "$tmp/sho
 printf 'level 1\nexpect playing\nend 5\n' >"$tmp/playing.replay"
 run "met expectation of an undecided run" 0 "result playing" --replay "$tmp/playing.replay"
 
+# Straight into level 7's pit, and long past the loss: a replay is one attempt, so the level is
+# lost for good rather than started over.
+printf 'level 7\n1 key down right\nexpect failed\nend 400\n' >"$tmp/lost.replay"
+run "a lost replay stays lost" 0 "result failed" --replay "$tmp/lost.replay"
+
 printf 'level 75\n1 key down right\nend 5\n' >"$tmp/missing.replay"
 run "replay naming a missing level" 1 "level 75 does not exist" --replay "$tmp/missing.replay"
 

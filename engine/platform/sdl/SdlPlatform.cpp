@@ -417,6 +417,11 @@ int SdlPlatform::run(Application& app) {
         SDL_GetWindowSize(s.window, &w, &h);
         return windowToDesign(float(x), float(y), w, h, director->getWinSize());
     };
+    // Without live input only the caller's input (a replay's) reaches the game.
+    auto queueKey = [&](KeyCode key, bool down) {
+        if (options_.liveInput || (options_.passKey && options_.passKey(key))) director->queueKey(key, down);
+    };
+    const bool pointer = options_.liveInput;
     auto enterBackground = [&] {
         if (s.background) return;
         s.background = true;
@@ -439,7 +444,7 @@ int SdlPlatform::run(Application& app) {
             rightShoulder |= p.rightShoulder;
         }
         auto send = [&](bool now, bool& held, KeyCode key) {
-            if (now != held) director->queueKey(key, now);
+            if (now != held) queueKey(key, now);
             held = now;
         };
         send(left, s.heldLeft, KeyCode::LEFT_ARROW);
@@ -491,11 +496,12 @@ int SdlPlatform::run(Application& app) {
                     break;
                 }
                 KeyCode code = mapKey(k);
-                if (code != KeyCode::NONE) director->queueKey(code, down);
+                if (code != KeyCode::NONE) queueKey(code, down);
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                if (!pointer || e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
                 s.mouseDown = true;
                 director->queueTouch(Director::TouchPhase::Began, 0, toDesign(e.button.x, e.button.y));
                 break;
@@ -510,7 +516,7 @@ int SdlPlatform::run(Application& app) {
                 director->queueTouch(Director::TouchPhase::Ended, 0, toDesign(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEWHEEL: {
-                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                if (!pointer || e.wheel.which == SDL_TOUCH_MOUSEID) break;
                 const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
                 director->queueScroll(flip * float(e.wheel.x), flip * float(e.wheel.y));
                 break;
@@ -518,6 +524,7 @@ int SdlPlatform::run(Application& app) {
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
+                if (!pointer) break;
                 Size d = director->getWinSize();
                 Vec2 p(e.tfinger.x * d.width, (1.f - e.tfinger.y) * d.height);
                 auto it = s.fingers.find(e.tfinger.fingerId);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/base/Types.h"
+#include "engine/input/KeyCode.h"
 #include "engine/platform/Application.h"
 
 namespace eng {
@@ -39,6 +40,12 @@ struct SdlPlatformOptions {
     // Above 0: every frame steps exactly this long (a replay gives the same run as headless),
     // and frames are paced to it in real time even with a frame limit.
     float fixedFrameTime = 0.f;
+    // False: what is pressed in the window reaches nothing (keys, mouse, touches, the wheel,
+    // game controllers), so input fed in by the caller (a replay) plays as recorded whatever
+    // the hands do. The window's own keys (F11, Alt+Enter, F12) still work, and so do the keys
+    // `passKey` lets through (ones that cannot change the run, such as the volume).
+    bool liveInput = true;
+    std::function<bool(KeyCode)> passKey;
     // PNG shown as the window icon (through the file search path); empty: none.
     std::string iconPath;
     // The window's class (X11) and application id (Wayland), by which desktops match the

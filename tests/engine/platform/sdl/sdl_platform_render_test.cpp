@@ -200,6 +200,47 @@ TEST_F(RedScreenTest, FullScreenFillsTheScreenAndComesBack) {
     EXPECT_EQ(g.height, 360);
 }
 
+// A replay in a window plays only its own input: a pad held down in the window moves nobody,
+// while the keys the caller lets through (the volume's) still arrive.
+TEST_F(HotPlugTest, WithoutLiveInputThePadReachesNothingButThePassedKeys) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (the render tests run under Xvfb)";
+    GameApplication::setFirstSceneFactory([] {
+        Global::getInstance()->setPassIndex(5);
+        return GameScene::scene();
+    });
+    GameApplication app;
+    eng::SdlPlatformOptions o = hiddenWindow(120);
+    o.liveInput = false;
+    o.passKey = [](eng::KeyCode key) { return key == eng::KeyCode::PAD_RIGHT_SHOULDER; };
+    eng::SdlPlatform platform(o);
+    eng::VirtualGamepad pad;
+    eng::Director* director = eng::Director::getInstance();
+    std::vector<eng::KeyCode> keys;
+    eng::EventListenerKeyboard* listener = nullptr;
+    float xStart = 0.f;
+    platform.setBeforeFrame([&](unsigned frame) {
+        if (frame == 5) {
+            listener = eng::EventListenerKeyboard::create();
+            listener->onKeyPressed = [&keys](eng::KeyCode key, eng::Event*) { keys.push_back(key); };
+            director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
+            ASSERT_TRUE(pad.plug());
+            if (GamePlayer* p = player()) xStart = p->getPixelPosition().x;
+        }
+        if (frame == 15) {
+            pad.setButton(Pad::DpadRight, true);
+            pad.setButton(Pad::South, true);
+            pad.setButton(Pad::East, true);
+        }
+        if (frame == 20) pad.setButton(Pad::RightShoulder, true);
+    });
+    ASSERT_EQ(platform.run(app), 0);
+    director->getEventDispatcher()->removeEventListener(listener);
+    ASSERT_NE(player(), nullptr);
+    EXPECT_NEAR(player()->getPixelPosition().x, xStart, 0.5f) << "the held d-pad walked the player";
+    EXPECT_FALSE(Global::getInstance()->gameLayer->isPaused()) << "East (pause) reached the level";
+    EXPECT_EQ(keys, std::vector<eng::KeyCode>{eng::KeyCode::PAD_RIGHT_SHOULDER});
+}
+
 TEST_F(RedScreenTest, F12SavesTheFrameIntoTheDataFolderAndSaysWhere) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
     eng::SdlPlatformOptions o = hiddenWindow(6);
