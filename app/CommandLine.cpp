@@ -30,6 +30,12 @@ std::string commandLineHelp() {
            "                     each player's final status and position and\n"
            "                     a \"result\" line; exit 1 when the replay's \"expect\" line\n"
            "                     is not met (level: --level N, else the replay's \"level\")\n"
+           "  --autoplay A-B     with --headless: play levels A to B (or one level A) from their\n"
+           "                     committed winning replays in one run and print a table of\n"
+           "                     level, result, stars, simulated seconds and wall milliseconds;\n"
+           "                     exit 1 when a level has no replay or its replay is not met\n"
+           "  --replays DIR      the folder of level<N>.replay files for --autoplay (default:\n"
+           "                     tests/levels of the source tree)\n"
            "  --seed N           seed the random generator\n"
            "  --frames N         stop after N frames\n"
            "  --fullscreen       start in full screen (F11 or Alt+Enter toggles)\n"
@@ -105,6 +111,25 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         } else if (arg == "--replay") {
             if (!value(v)) return false;
             out.replayPath = v;
+        } else if (arg == "--autoplay") {
+            if (!value(v)) return false;
+            std::string range = v;
+            size_t dash = range.find('-');
+            std::string first = range.substr(0, dash);
+            std::string last = dash == std::string::npos ? first : range.substr(dash + 1);
+            if (!parseNumber(first.c_str(), out.autoplayFirst, 1, 76) ||
+                !parseNumber(last.c_str(), out.autoplayLast, 1, 76) || out.autoplayLast < out.autoplayFirst) {
+                error = "--autoplay takes levels FIRST-LAST (or one level) from 1 to 76, FIRST <= LAST";
+                out.autoplayFirst = out.autoplayLast = 0;
+                return false;
+            }
+        } else if (arg == "--replays") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--replays needs a folder";
+                return false;
+            }
+            out.replaysDir = v;
         } else if (arg == "--seed") {
             if (!value(v)) return false;
             uint32_t seed = 0;
@@ -129,6 +154,14 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     }
     if (out.cave && out.level > 0) {
         error = "--cave and --level both choose where the game starts; give one";
+        return false;
+    }
+    if (out.autoplayFirst > 0 && !out.headless) {
+        error = "--autoplay runs headless: add --headless";
+        return false;
+    }
+    if (out.autoplayFirst > 0 && (!out.replayPath.empty() || out.level > 0 || out.cave)) {
+        error = "--autoplay plays its own levels: leave out --replay, --level and --cave";
         return false;
     }
     if (!out.screenshot.empty() && out.headless) {

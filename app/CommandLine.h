@@ -15,6 +15,9 @@ struct CommandLine {
     int level = 0;      // 0: no level; the game starts with the splash
     bool cave = false;  // start in the cave level select
     std::string replayPath;
+    int autoplayFirst = 0;  // --autoplay FIRST-LAST; 0: not asked for
+    int autoplayLast = 0;
+    std::string replaysDir;  // where --autoplay finds level<N>.replay; empty: the source tree's
     std::optional<uint32_t> seed;
     unsigned frames = 0;  // 0: no limit (headless: 1 frame, or the replay's length)
     std::string screenshot;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AssetFolders.h"
+#include "Autoplay.h"
 #include "CommandLine.h"
 #include "DesktopFolders.h"
 #include "WindowSettings.h"
@@ -155,7 +156,30 @@ int main(int argc, char** argv) {
     GameApplication app;
 
     int rc = 0;
-    if (options.headless) {
+    // Headless, pictures matter only for their sizes (layouts, hit rectangles): their headers
+    // are read, their pixels never decoded.
+    if (options.headless) eng::TextureCache::getInstance()->setSizeOnly(true);
+    if (options.autoplayFirst > 0) {
+        eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
+        const std::string replays = options.replaysDir.empty()
+                                        ? std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels"
+                                        : std::filesystem::absolute(options.replaysDir).string();
+        rc = runAutoplay(
+            options.autoplayFirst, options.autoplayLast, replays,
+            [&app](int autoLevel, const Replay& autoReplay) {
+                // Each level starts as a `--headless --replay` run does: a new director, the
+                // level as the first scene, the replay's frames from 1; the hub, the save
+                // database and the pictures' sizes carry over.
+                eng::Director::destroyInstance();
+                bool built = false;
+                GameApplication::setFirstSceneFactory(
+                    [autoLevel, &built] { return firstScene(autoLevel, built); });
+                eng::HeadlessPlatform platform(autoReplay.lastFrame() + 1);
+                platform.setBeforeFrame([&autoReplay](unsigned frame) { autoReplay.queueFrame(frame); });
+                return platform.run(app) == 0 && built;
+            },
+            stdout);
+    } else if (options.headless) {
         eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
         // A replay runs one frame past its last one; lastFrame() is capped, so this cannot wrap.
         unsigned frames = options.frames;

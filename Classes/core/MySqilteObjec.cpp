@@ -1,6 +1,7 @@
 #include "core/MySqilteObjec.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -185,6 +186,7 @@ std::unique_ptr<MySqilteObjec> MySqilteObjec::create() {
 
 MySqilteObjec::~MySqilteObjec() {
     closeMySqlite();
+    dropParked();
 }
 
 void MySqilteObjec::setFirstRunRowHookForTests(std::function<void(int)> hook) {
@@ -202,11 +204,36 @@ void MySqilteObjec::logFailure(const Failure& what, const std::string& message) 
     eng::log(what.second, text.c_str());
 }
 
+namespace {
+
+// Which file a path names now; a file moved aside and made anew is another one.
+bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+}  // namespace
+
 bool MySqilteObjec::openMySqlite(const std::string& fileName) {
     closeMySqlite();
+    const std::string path = getDatabasePath(fileName);
+    // The connection of the last bracket is taken again while it still has the file the path
+    // names: opening (and reading the schema anew) is most of what a short bracket costs.
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (parked_ && parkedPath_ == path && fileIdentity(path, device, inode) && device == parkedDevice_ &&
+        inode == parkedInode_) {
+        db_ = parked_;
+        parked_ = nullptr;
+        result_ = SQLITE_OK;
+        return true;
+    }
+    dropParked();
     sqlite3* db = nullptr;
-    result_ = sqlite3_open_v2(getDatabasePath(fileName).c_str(), &db,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    result_ = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result_ != SQLITE_OK) {
         eng::log("%s", kOpenFailure.first);
         eng::log(kOpenFailure.second, db ? sqlite3_errmsg(db) : sqlite3_errstr(result_));
@@ -214,12 +241,30 @@ bool MySqilteObjec::openMySqlite(const std::string& fileName) {
         return false;
     }
     db_ = db;
+    dbPath_ = path;
+    if (!fileIdentity(path, dbDevice_, dbInode_)) dbPath_.clear();  // not kept past the bracket
     return true;
 }
 
 void MySqilteObjec::closeMySqlite() {
-    if (db_) sqlite3_close(db_);
+    if (!db_) return;
+    // Every statement has committed by now (a bracket's transaction ends inside it); only a
+    // connection with nothing pending is kept for the next bracket.
+    if (!dbPath_.empty() && sqlite3_get_autocommit(db_) && !sqlite3_next_stmt(db_, nullptr)) {
+        dropParked();
+        parked_ = db_;
+        parkedPath_ = dbPath_;
+        parkedDevice_ = dbDevice_;
+        parkedInode_ = dbInode_;
+    } else {
+        sqlite3_close(db_);
+    }
     db_ = nullptr;
+}
+
+void MySqilteObjec::dropParked() {
+    if (parked_) sqlite3_close(parked_);
+    parked_ = nullptr;
 }
 
 bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::vector<std::string>& params,

@@ -1,13 +1,17 @@
 // The save database "jump.mqa": the only code that talks to SQLite.
 //
 // Callers bracket their work: openMySqlite("jump.mqa"), reads and writes, closeMySqlite(),
-// all while holding Global::dataLock (the stamina worker shares the one connection).
+// all while holding Global::dataLock (the stamina worker shares the one connection). The
+// connection itself outlives the bracket while the path still names the same file, so the
+// file is opened once per run rather than once per bracket.
 //
 // The operations take text fragments (table, column, key and value texts), but nothing is
 // pasted into SQL: values are bound as statement parameters and every table and column name
 // is checked against the open database's own schema before it is used, because once the
 // file is on disk it is input like any other.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <initializer_list>
@@ -107,6 +111,16 @@ private:
     bool moveAsideIfDamaged(const std::string& path);
     bool createFirstRunContents();
 
+    void dropParked();
+
     sqlite3* db_ = nullptr;
     int result_ = 0;
+    // The open file's path and identity, and the connection kept between brackets.
+    std::string dbPath_;
+    dev_t dbDevice_ = 0;
+    ino_t dbInode_ = 0;
+    sqlite3* parked_ = nullptr;
+    std::string parkedPath_;
+    dev_t parkedDevice_ = 0;
+    ino_t parkedInode_ = 0;
 };

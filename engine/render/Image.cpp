@@ -43,6 +43,33 @@ std::unique_ptr<Image> Image::fromPath(const std::string& path) {
     return fromData(bytes.data(), bytes.size(), path);
 }
 
+bool Image::readSize(const std::string& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log("Image: cannot open %s", path.c_str());
+        return false;
+    }
+    // Enough for a PNG's header chunk and for the frame header of JPEGs with small metadata;
+    // the rest is read only when the header lies further in.
+    std::vector<uint8_t> head(4096);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    head.resize(size_t(in.gcount()));
+    int channels = 0;
+    if (!head.empty() && stbi_info_from_memory(head.data(), int(head.size()), &width, &height, &channels) &&
+        width > 0 && height > 0)
+        return true;
+    if (in) {
+        head.insert(head.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (head.size() <= size_t(INT32_MAX) &&
+            stbi_info_from_memory(head.data(), int(head.size()), &width, &height, &channels) && width > 0 &&
+            height > 0)
+            return true;
+    }
+    log("Image: %s is not a PNG or JPEG picture (%s)", path.c_str(), stbi_failure_reason());
+    width = height = 0;
+    return false;
+}
+
 std::unique_ptr<Image> Image::fromData(const uint8_t* data, size_t size, const std::string& name) {
     if (!data || size == 0 || size > size_t(INT32_MAX)) {
         log("Image: %s is empty", name.c_str());

@@ -21,6 +21,10 @@ public:
     static std::unique_ptr<Image> fromFile(const std::string& filename);
     // Reads an absolute or relative path directly, without the search path (worker threads).
     static std::unique_ptr<Image> fromPath(const std::string& path);
+    // The size from the file's header alone, through no search path: what headless runs need
+    // (layouts and hit rectangles), without decoding pixels. False and one log line when the
+    // file is missing or its header is not a picture's; a damaged body goes unnoticed.
+    static bool readSize(const std::string& path, int& width, int& height);
     // `name` only labels the log line.
     static std::unique_ptr<Image> fromData(const uint8_t* data, size_t size, const std::string& name);
 

@@ -10,6 +10,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/JobQueue.h"
 #include "engine/io/FileUtils.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
 
@@ -66,6 +67,13 @@ Texture2D* TextureCache::addImage(const std::string& filename) {
     if (key.empty()) return nullptr;  // FileUtils logged the missing file
     auto it = textures_.find(key);
     if (it != textures_.end()) return it->second.get();
+    if (sizeOnly_ && !graphicsDevice()) {
+        int w = 0, h = 0;
+        if (!Image::readSize(key, w, h)) return nullptr;
+        Texture2D* sized = Texture2D::createEmpty(w, h);
+        if (sized) textures_[key] = sized;
+        return sized;
+    }
     std::unique_ptr<Image> image = Image::fromPath(key);
     if (!image) return nullptr;
     Texture2D* texture = Texture2D::createWithImage(*image);
@@ -104,6 +112,14 @@ void TextureCache::addImageAsync(const std::string& filename, Callback callback)
     auto waiting = waiting_.find(key);
     if (waiting != waiting_.end()) {
         waiting->second.push_back(std::move(callback));
+        return;
+    }
+    if (sizeOnly_ && !graphicsDevice()) {
+        // A header is quicker to read than a job is to schedule.
+        RefPtr<Texture2D> texture(addImage(key));
+        director->runOnMainThread([callback, texture] {
+            if (callback) callback(texture.get());
+        });
         return;
     }
     waiting_[key].push_back(std::move(callback));

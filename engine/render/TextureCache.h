@@ -38,6 +38,13 @@ public:
     // then run in the next frame). For tests and loading screens that must not race.
     void waitForAsyncDecodes();
 
+    // Headless runs need only the sizes of pictures: with no graphics device and size-only
+    // on, files are read up to their header and never decoded (a damaged body then goes
+    // unnoticed), and async requests are answered from the header at once, through the
+    // main-thread queue as always. Off by default.
+    void setSizeOnly(bool sizeOnly) { sizeOnly_ = sizeOnly; }
+    bool isSizeOnly() const { return sizeOnly_; }
+
     // Looks up by the name given to addImage or by its full path; null when not cached.
     Texture2D* getTextureForKey(const std::string& key) const;
     void removeTexture(Texture2D* texture);
@@ -57,6 +64,7 @@ private:
     std::map<std::string, RefPtr<Texture2D>> textures_;
     std::map<std::string, std::vector<Callback>> waiting_;  // main thread only
     std::shared_ptr<Decodes> decodes_;
+    bool sizeOnly_ = false;
 };
 
 }  // namespace eng

@@ -72,5 +72,22 @@ run "a level that cannot be built" 1 "level 3 cannot be built" --assets "$assets
 run "its replay" 1 "level 3 could not be built" --assets "$assets" --level 3 --replay "$src/tests/levels/level3.replay"
 run "the other levels of that folder" 0 "result won stars 3" --assets "$assets" --replay "$src/tests/levels/level2.replay"
 
+# --autoplay: the committed replays of a range in one run, and a table row for each level.
+run "autoplay of committed replays" 0 "    2  won             3" --autoplay 1-3
+run "autoplay names the levels it played" 0 "3 levels: 3 played as their replays expect" --autoplay 1-3
+mkdir "$tmp/replays"
+cp "$src/tests/levels/level1.replay" "$tmp/replays/"
+printf 'level 2\n1 key down right\nend 30\n' >"$tmp/replays/level2.replay"
+printf 'not a replay\n' >"$tmp/replays/level3.replay"
+run "autoplay: a level without a replay" 1 "    4  no replay" --replays "$tmp/replays" --autoplay 1-4
+run "autoplay: a replay that does not win" 1 "(a committed replay must win)" --replays "$tmp/replays" --autoplay 2
+run "autoplay: a replay that cannot be read" 1 "    3  bad replay" --replays "$tmp/replays" --autoplay 3
+run "autoplay: the summary of a mixed run" 1 "4 levels: 1 played as their replays expect, 1 not, 1 without a replay" --replays "$tmp/replays" --autoplay 1-4
+run "autoplay: no such replays folder" 1 "no replays folder" --replays "$tmp/nowhere" --autoplay 1
+run "autoplay: a range backwards" 2 "FIRST <= LAST" --autoplay 5-2
+run "autoplay: a range past the last level" 2 "--autoplay takes levels" --autoplay 1-77
+run "autoplay: its own levels only" 2 "leave out --replay, --level and --cave" --autoplay 1-2 --level 1
+run "autoplay: the same levels in a broken asset folder" 1 "    3  not built" --assets "$assets" --autoplay 2-3
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

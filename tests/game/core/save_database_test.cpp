@@ -280,6 +280,34 @@ TEST_F(SaveDatabaseAccess, RowWritesAddressOneRow) {
     EXPECT_FLOAT_EQ(db->searchFloatDataFromTable("keyAndValue", "value", "key", "lastLimitTime"), 2.5f);
 }
 
+// The connection is kept between brackets, but only while the path still names its file:
+// a file removed or replaced between brackets is never written through a stale connection.
+TEST_F(SaveDatabaseAccess, BracketsAfterTheFileWasRemovedOrReplacedReachTheFileOnDisk) {
+    EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 10, "", ""));
+    db->closeMySqlite();
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 20, "", ""));
+    EXPECT_EQ(counterValue(savePath, "coin"), "20") << "a kept connection writes the same file";
+    db->closeMySqlite();
+
+    // Replaced by a copy (a backup put back, say): a new file behind the same path.
+    const std::string copy = savePath + ".copy";
+    std::filesystem::copy_file(savePath, copy);
+    exec(copy, "update keyAndValue set value = '77' where key = 'coin'");
+    std::filesystem::rename(copy, savePath);
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "coin"), 77);
+    EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 30, "", ""));
+    EXPECT_EQ(counterValue(savePath, "coin"), "30");
+    db->closeMySqlite();
+
+    // Removed: the next bracket makes a new (empty) file instead of writing into the old one.
+    std::filesystem::remove(savePath);
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    EXPECT_TRUE(std::filesystem::exists(savePath));
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "coin"), 0);
+}
+
 TEST_F(SaveDatabaseAccess, LikeMatchIgnoresAsciiLetterCase) {
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "BODYPOWERNUM"), 30);
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "limitrestartcount"), 2);
