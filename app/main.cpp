@@ -167,13 +167,13 @@ int main(int argc, char** argv) {
         rc = runAutoplay(
             options.autoplayFirst, options.autoplayLast, replays,
             [&app](int autoLevel, const Replay& autoReplay) {
-                // Each level starts as a `--headless --replay` run does: a new director, the
-                // level as the first scene, the replay's frames from 1; the hub, the save
-                // database and the pictures' sizes carry over.
+                // Each level starts as a `--headless --replay` run does (one attempt: no restart
+                // chances): a new director, the level as the first scene, the replay's frames
+                // from 1; the hub, the save database and the pictures' sizes carry over.
                 eng::Director::destroyInstance();
                 bool built = false;
                 GameApplication::setFirstSceneFactory(
-                    [autoLevel, &built] { return firstScene(autoLevel, built); });
+                    [autoLevel, &built] { return firstScene(autoLevel, false, false, built); });
                 eng::HeadlessPlatform platform(autoReplay.lastFrame() + 1);
                 platform.setBeforeFrame([&autoReplay](unsigned frame) { autoReplay.queueFrame(frame); });
                 return platform.run(app) == 0 && built;
