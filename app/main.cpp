@@ -39,6 +39,7 @@
 #include "host/DesktopHost.h"
 #include "menu/MainMenu.h"
 #include "menu/SelectPass/SelectPassScene.h"
+#include "menu/SelectPassRotate.h"
 #include "menu/ShanPingLayer.h"
 
 namespace {
@@ -69,15 +70,18 @@ bool onMenu() {
 
 // The scene the game opens with: the level (with the lives of an attempt, unless it plays a
 // replay: a replay is one attempt, so a lost level ends on the fail screen instead of starting
-// over under the replay's remaining input) or the cave select asked for, else the splash,
-// which leaves the hub to be built by the loading screen. `built` tells whether it could be
-// made.
-eng::Scene* firstScene(int level, bool cave, bool lives, bool& built) {
+// over under the replay's remaining input), the cave select or the chapter wheel (a replay
+// that starts there) asked for, else the splash, which leaves the hub to be built by the
+// loading screen. `built` tells whether it could be made.
+eng::Scene* firstScene(int level, bool cave, bool atWheel, bool lives, bool& built) {
     eng::Scene* scene = nullptr;
     if (cave) {
         scene = SelectPassScene::createScene();
         if (!scene)
             std::fprintf(stderr, "jumpgame: the cave level select cannot be built (the log says why)\n");
+    } else if (atWheel) {
+        scene = SelectPassRotate::scene();
+        if (!scene) std::fprintf(stderr, "jumpgame: the chapter wheel cannot be built (the log says why)\n");
     } else if (level <= 0) {
         scene = ShanPingLayer::scene();
         if (!scene) std::fprintf(stderr, "jumpgame: the splash cannot be built (the log says why)\n");
@@ -128,7 +132,14 @@ int main(int argc, char** argv) {
                          options.replayPath.c_str());
             return 1;
         }
-        if (options.level == 0) options.level = replay->level();
+        if (replay->startsAtWheel() && (options.level != 0 || options.cave)) {
+            std::fprintf(
+                stderr,
+                "jumpgame: the replay %s starts at the chapter wheel; it takes no --level or --cave\n",
+                options.replayPath.c_str());
+            return 2;
+        }
+        if (options.level == 0 && !replay->startsAtWheel()) options.level = replay->level();
     }
     if (options.level > 0 &&
         !eng::FileUtils::getInstance()->isFileExist(MapManager::levelFileName(options.level))) {
@@ -149,10 +160,12 @@ int main(int argc, char** argv) {
     TopUI::setMainMenuFactory([] { return MainMenu::scene(); });
     const int level = options.level;
     const bool cave = options.cave;
+    const bool atWheel = replay && replay->startsAtWheel();
     bool levelBuilt = false;
     const bool lives = !replay;
-    GameApplication::setFirstSceneFactory(
-        [level, cave, lives, &levelBuilt] { return firstScene(level, cave, lives, levelBuilt); });
+    GameApplication::setFirstSceneFactory([level, cave, atWheel, lives, &levelBuilt] {
+        return firstScene(level, cave, atWheel, lives, levelBuilt);
+    });
     GameApplication app;
 
     int rc = 0;
@@ -173,7 +186,7 @@ int main(int argc, char** argv) {
                 eng::Director::destroyInstance();
                 bool built = false;
                 GameApplication::setFirstSceneFactory(
-                    [autoLevel, &built] { return firstScene(autoLevel, false, false, built); });
+                    [autoLevel, &built] { return firstScene(autoLevel, false, false, false, built); });
                 eng::HeadlessPlatform platform(autoReplay.lastFrame() + 1);
                 platform.setBeforeFrame([&autoReplay](unsigned frame) { autoReplay.queueFrame(frame); });
                 return platform.run(app) == 0 && built;
@@ -236,12 +249,14 @@ int main(int argc, char** argv) {
     }
     if (replay) {
         if (!levelBuilt) {
-            std::fprintf(stderr, "jumpgame: the replay's level %d could not be built (the log says why)\n",
-                         Global::getInstance()->getPassIndex());
+            if (!atWheel)
+                std::fprintf(stderr,
+                             "jumpgame: the replay's level %d could not be built (the log says why)\n",
+                             Global::getInstance()->getPassIndex());
             rc = 1;
         } else {
             std::fputs(Replay::describePlayers().c_str(), stdout);
-            std::printf("%s\n", Replay::resultLine().c_str());
+            std::printf("%s\n%s\n", Replay::levelLine().c_str(), Replay::resultLine().c_str());
             if (replay->expectation()) {
                 const std::string mismatch = Replay::checkExpectation(*replay->expectation());
                 if (!mismatch.empty()) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/base/Types.h"
+#include "game/LevelOutcome.h"
 
 namespace eng {
 class Action;
@@ -124,6 +125,10 @@ public:
     // Told when the running level is won or lost (game/LevelOutcome.h); the control layer sets
     // it to itself next to gameUILayer and clears it when it goes. Null: nobody is told.
     LevelOutcomeListener* levelOutcomeListener = nullptr;
+    // The last level scene that ran, once it has gone (a replay that left a level for the
+    // chapter wheel still reports how it ended): its level number (0: none yet) and outcome.
+    int lastLevelNumber = 0;
+    LevelOutcome lastLevelOutcome;
     GameBgLayer* gameBgLayer = nullptr;
     GameLayer* gameLayer = nullptr;
     SelectPass* selectPass = nullptr;

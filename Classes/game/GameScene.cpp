@@ -41,14 +41,22 @@ GameScene* GameScene::create() {
 }
 
 GameScene::~GameScene() {
-    if (Global::hasInstance() && Global::getInstance()->gameScene == this)
-        Global::getInstance()->gameScene = nullptr;
+    if (!Global::hasInstance()) return;
+    Global* hub = Global::getInstance();
+    if (hub->gameScene != this) return;
+    hub->gameScene = nullptr;
+    // No level follows this one (the wheel does): it stays the last level played.
+    if (built_) {
+        hub->lastLevelNumber = levelNumber_;
+        hub->lastLevelOutcome = outcome_;
+    }
 }
 
 bool GameScene::init() {
     if (!Layer::init()) return false;
     Global* hub = Global::getInstance();
     hub->gameScene = this;
+    levelNumber_ = hub->getPassIndex();
 
     auto* listener = eng::EventListenerTouchAllAtOnce::create();
     listener->onTouchesBegan = [this](const std::vector<eng::Touch*>& t, eng::Event* e) {
@@ -84,6 +92,7 @@ bool GameScene::init() {
     if (hub->getIsMusicOpen())
         eng::AudioEngine::getInstance()->playBackgroundMusic("sound/music/game.ogg", true);
     hub->sceneChangeMark = 3;
+    built_ = true;
     return true;
 }
 

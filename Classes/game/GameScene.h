@@ -54,10 +54,14 @@ public:
     // first decision stands.
     const LevelOutcome& getLevelOutcome() const { return outcome_; }
     void recordLevelOutcome(LevelResult result, int stars, bool chanceLeft);
+    // The level number this scene plays (the hub's passIndex when it was built).
+    int getLevelNumber() const { return levelNumber_; }
 
 private:
     GameBgLayer* bgLayer_ = nullptr;
     GameLayer* gameLayer_ = nullptr;
     GameUILayer* uiLayer_ = nullptr;
     LevelOutcome outcome_;
+    int levelNumber_ = 0;
+    bool built_ = false;
 };

@@ -17,6 +17,7 @@ passes=0
 run() {
   name=$1 want=$2 text=$3
   shift 3
+  rm -rf "$tmp/data"
   "$game" --headless --data-dir "$tmp/data" "$@" >"$tmp/out" 2>"$tmp/err"
   got=$?
   if [ "$got" -ne "$want" ] || ! grep -qF -- "$text" "$tmp/out" "$tmp/err"; then
@@ -54,6 +55,11 @@ run "frame number that wraps" 1 "cannot play the replay" --replay "$tmp/wrap.rep
 
 printf 'level 1\nend 2000000000\n' >"$tmp/forever.replay"
 run "replay that never ends" 1 "cannot play the replay" --replay "$tmp/forever.replay"
+
+# A replay of the whole loop, from the chapter wheel (on the fresh save of each run).
+run "replay from the chapter wheel" 0 "level 2" --replay "$src/tests/levels/wheel_level1_next.replay"
+run "its result line" 0 "result playing" --replay "$src/tests/levels/wheel_level1_next.replay"
+run "a wheel replay with --level" 2 "takes no --level" --level 1 --replay "$src/tests/levels/wheel_level1_next.replay"
 
 # A game asset folder whose level 3 is there but broken: the generated and committed assets as
 # they are, but a level file cut off half-way.

@@ -105,6 +105,13 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
                 return fail("expected \"level N\" with N from 1");
             continue;
         }
+        if (w[0] == "start") {
+            if (w.size() != 2 || w[1] != "wheel") return fail("expected \"start wheel\"");
+            if (replay.startsAtWheel_) return fail("a replay has one \"start wheel\" line");
+            if (!replay.events_.empty()) return fail("\"start wheel\" comes before the first event");
+            replay.startsAtWheel_ = true;
+            continue;
+        }
         if (w[0] == "end") {
             if (w.size() != 2 || !parseUnsigned(w[1], endFrame) || endFrame < 1 || endFrame > kMaxFrame)
                 return fail("expected \"end FRAME\" with FRAME from 1 to 216000");
@@ -209,10 +216,32 @@ std::string Replay::describePlayers() {
     return out;
 }
 
+namespace {
+
+// The running level scene, or else the last one that ran, with its number.
+LevelOutcome lastLevelPlayed(int& number) {
+    number = 0;
+    if (!Global::hasInstance()) return {};
+    Global* hub = Global::getInstance();
+    if (GameScene* scene = hub->gameScene) {
+        number = scene->getLevelNumber();
+        return scene->getLevelOutcome();
+    }
+    number = hub->lastLevelNumber;
+    return hub->lastLevelOutcome;
+}
+
+}  // namespace
+
+std::string Replay::levelLine() {
+    int number = 0;
+    lastLevelPlayed(number);
+    return "level " + std::to_string(number);
+}
+
 std::string Replay::resultLine() {
-    GameScene* scene = Global::hasInstance() ? Global::getInstance()->gameScene : nullptr;
-    if (!scene) return "result playing";
-    const LevelOutcome& outcome = scene->getLevelOutcome();
+    int number = 0;
+    const LevelOutcome outcome = lastLevelPlayed(number);
     switch (outcome.result) {
         case LevelResult::Won:
             return "result won stars " + std::to_string(outcome.stars);

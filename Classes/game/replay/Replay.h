@@ -1,7 +1,8 @@
-// Recorded input for a level: one event per line with the frame it belongs to (see
-// docs/replay-format.md). A driver calls queueFrame(n) before running frame n (frames count
-// from 1), which hands that frame's events to the director's input queue; the director then
-// dispatches them at the start of the frame like live input.
+// Recorded input for a level, or for the whole game loop from the chapter wheel on: one event
+// per line with the frame it belongs to (see docs/replay-format.md). A driver runs the first
+// scene (the level, or the wheel for a replay that starts there) and calls queueFrame(n) before
+// running frame n (frames count from 1), which hands that frame's events to the director's
+// input queue; the director then dispatches them at the start of the frame like live input.
 #pragma once
 
 #include <optional>
@@ -48,13 +49,19 @@ public:
     unsigned lastFrame() const { return lastFrame_; }
     // The level named by its "level" line, or 0.
     int level() const { return level_; }
+    // True for a replay that begins with "start wheel": it starts at the chapter wheel, and its
+    // touches choose, confirm and play the levels.
+    bool startsAtWheel() const { return startsAtWheel_; }
     const std::vector<ReplayEvent>& events() const { return events_; }
     // The replay's "expect" line, if it has one.
     const std::optional<ReplayExpectation>& expectation() const { return expect_; }
 
-    // The outcome of the running level as one line without its newline: "result won stars N",
-    // "result failed" or "result playing" (also when no level is running).
+    // The outcome of the last level played (the running level, or else the last one that ran)
+    // as one line without its newline: "result won stars N", "result failed" or
+    // "result playing" (also when no level has run).
     static std::string resultLine();
+    // The number of that level as "level N" ("level 0" when no level has run).
+    static std::string levelLine();
     // Empty when the running level's outcome is what `expect` says; otherwise why not, e.g.
     // "expected won stars 3, got won stars 2".
     static std::string checkExpectation(const ReplayExpectation& expect);
@@ -70,5 +77,6 @@ private:
     std::vector<ReplayEvent> events_;  // by frame, file order within a frame
     unsigned lastFrame_ = 0;
     int level_ = 0;
+    bool startsAtWheel_ = false;
     std::optional<ReplayExpectation> expect_;
 };

@@ -88,6 +88,9 @@ TEST(ReplayParse, MalformedLineGivesNothingAndOneLogLineNamingIt) {
         {"expect won stars -1", "expect won stars N"},
         {"expect lost", "expect won stars N"},
         {"expect failed now", "expect won stars N"},
+        {"start wheel", "before the first event"},
+        {"start", "start wheel"},
+        {"start level", "start wheel"},
     };
     for (const auto& [line, reason] : cases) {
         testenv::LogCapture log;
@@ -118,6 +121,17 @@ TEST(ReplayParse, ExpectLinesAndTheHighestFrame) {
     testenv::LogCapture log;
     EXPECT_FALSE(Replay::parse("expect failed\nexpect playing\n", "twice.replay"));
     EXPECT_TRUE(log.contains("one \"expect\" line"));
+}
+
+TEST(ReplayParse, StartWheelOnceBeforeTheEvents) {
+    auto wheel = Replay::parse("# the whole loop\nstart wheel\nlevel 1\n3 touch began 0 92 180\n", "mem");
+    ASSERT_TRUE(wheel);
+    EXPECT_TRUE(wheel->startsAtWheel());
+    EXPECT_EQ(wheel->level(), 1);
+    EXPECT_FALSE(Replay::parse("1 key down left\n", "mem")->startsAtWheel());
+    testenv::LogCapture log;
+    EXPECT_FALSE(Replay::parse("start wheel\nstart wheel\n", "twice.replay"));
+    EXPECT_TRUE(log.contains("twice.replay:2: a replay has one \"start wheel\" line"));
 }
 
 TEST(ReplayParse, FramesMustNotGoDown) {
