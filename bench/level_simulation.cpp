@@ -5,10 +5,13 @@
 //
 //   build/bench/bench_level_simulation
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +131,37 @@ void BM_LevelFrameSplit(benchmark::State& state) {
     state.counters["world_step_us"] = stepNs / n / 1000.0;
 }
 BENCHMARK(BM_LevelFrameSplit)->DenseRange(1, 10)->Unit(benchmark::kMicrosecond);
+
+// Resident memory (from /proc/self/statm), in kilobytes.
+double residentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// 900 level loads, the committed levels in turn, each run for one second: what memory grows
+// by once every level has been loaded once, and the peak.
+void BM_LevelLoadsMemory(benchmark::State& state) {
+    const int levels = 10;
+    for (auto _ : state) {
+        double warm = 0;
+        for (int i = 0; i < 900; ++i) {
+            if (!startLevel(1 + i % levels)) {
+                state.SkipWithError("level cannot be built");
+                return;
+            }
+            for (int f = 0; f < 60; ++f) eng::Director::getInstance()->stepFrame(kDt);
+            eng::AutoreleasePool::instance().drain();
+            if (i == levels - 1) warm = residentKb();
+        }
+        state.counters["growth_kb"] = residentKb() - warm;
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_kb"] = double(usage.ru_maxrss);
+}
+BENCHMARK(BM_LevelLoadsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

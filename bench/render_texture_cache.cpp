@@ -3,7 +3,10 @@
 // GL renderer as well (decode and upload) when a display is available (xvfb-run -a).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Director.h"
@@ -92,7 +95,61 @@ void BM_LoadAsync(benchmark::State& state) {
     state.counters["images"] = kImages;
 }
 
+// The game's own pictures: every PNG and JPEG of the built assets.
+const std::vector<std::string>& gameImages() {
+    static std::vector<std::string> files = [] {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(JUMPGAME_ASSET_DIR, ec)) {
+            std::string ext = entry.path().extension().string();
+            if (entry.is_regular_file() && (ext == ".png" || ext == ".jpg"))
+                out.push_back(entry.path().string());
+        }
+        return out;
+    }();
+    return files;
+}
+
+// The limit: the same files decoded on every core at once, by plain threads, nothing uploaded.
+void BM_GameImagesDecodeAllCores(benchmark::State& state) {
+    const auto& files = gameImages();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < cores; ++i)
+            workers.emplace_back([&] {
+                for (size_t k; (k = next.fetch_add(1)) < files.size();)
+                    benchmark::DoNotOptimize(eng::Image::fromPath(files[k]));
+            });
+        for (auto& w : workers) w.join();
+    }
+    state.counters["images"] = double(files.size());
+    state.counters["threads"] = cores;
+}
+
+// What the game does: asynchronous loads through the texture cache, uploaded on the main
+// thread while it keeps running frames.
+void BM_GameImagesAsync(benchmark::State& state) {
+    const auto& files = gameImages();
+    if (!useGL(state)) return;
+    eng::Director* director = eng::Director::getInstance();
+    for (auto _ : state) {
+        eng::TextureCache* cache = eng::TextureCache::getInstance();
+        size_t done = 0;
+        for (const std::string& f : files) cache->addImageAsync(f, [&done](eng::Texture2D*) { ++done; });
+        while (done < files.size()) director->stepFrame(1.f / 60.f);
+        state.PauseTiming();
+        eng::TextureCache::destroyInstance();
+        state.ResumeTiming();
+    }
+    state.counters["images"] = double(files.size());
+}
+
 }  // namespace
+
+BENCHMARK(BM_GameImagesDecodeAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameImagesAsync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument: 0 headless, 1 with the GL renderer.
 BENCHMARK(BM_LoadOneByOne)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

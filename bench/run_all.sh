@@ -1,0 +1,90 @@
+#!/bin/sh
+# Every row of the speed table in one command, measured side by side in this run, ROUNDS
+# times, medians printed (these machines are shared and noisy: compare within one run only).
+#
+#   bench/run_all.sh [BUILD_DIR] [ROUNDS]
+#
+# Needs a Release (or RelWithDebInfo) build with benchmarks, and xvfb-run for the rows that
+# draw. Prints one line per row: the measured figures and the ratio the table asks for.
+set -eu
+build=${1:-build}
+rounds=${2:-5}
+src=$(cd "$(dirname "$0")/.." && pwd)
+game="$build/app/jumpgame"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+py=/usr/bin/python3
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+# json FILE NAME_REGEX FIELD: the field of every benchmark whose name matches, one a line.
+json() {
+  "$py" -c 'import json,re,sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if re.search(sys.argv[2], b["name"]) and b.get("run_type") == "iteration": print(b[sys.argv[3]])' "$@"
+}
+
+echo "== 1. 10 000 moving 32 x 32 alpha sprites, fps ours / LÖVE 11.4 (side by side)"
+for n in 1000 10000 20000; do PEER_SECONDS=3 "$src/bench/peer_sprites.sh" "$build" "$n" "$rounds" | tail -1; done
+echo "   our counters per frame, fill saving off and on:"
+xvfb-run -a -s "-screen 0 1280x720x24" "$build/bench/bench_render_sprites" --benchmark_filter='MovingSprites/sprites:10000' \
+  --benchmark_min_time=1 2>/dev/null | grep BM_ | sed 's/^/   /'
+
+echo "== 2. level frame / bare world step, headless (every committed level)"
+"$build/bench/bench_level_simulation" --benchmark_filter=LevelFrameSplit --benchmark_repetitions="$rounds" \
+  --benchmark_format=json >"$tmp/split.json" 2>/dev/null
+"$py" - "$tmp/split.json" <<'PY'
+import json, statistics, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+ratios = {}
+for b in runs:
+    level = b["name"].split("/")[1]
+    total = b["engine_us"] + b["game_logic_us"] + b["world_step_us"]
+    ratios.setdefault(level, []).append(total / b["world_step_us"])
+meds = {k: statistics.median(v) for k, v in ratios.items()}
+print("   per level: " + ", ".join(f"{k}: {v:.2f}" for k, v in sorted(meds.items(), key=lambda kv: int(kv[0]))))
+print(f"   median over levels: {statistics.median(meds.values()):.2f}")
+PY
+
+echo "== 3. headless replays: simulated / wall time, whole processes"
+frames=$(awk '$1 == "end" {print $2}' "$src/tests/levels/level1.replay")
+: >"$tmp/one"
+: >"$tmp/all"
+levels=$(ls "$src"/tests/levels/level*.replay | sed 's/.*level\([0-9]*\)\.replay/\1/' | sort -n | tail -1)
+i=0
+while [ "$i" -lt "$rounds" ]; do
+  for k in 1 2 3; do
+    rm -rf "$tmp/data"
+    s=$(date +%s%N)
+    "$game" --headless --data-dir "$tmp/data" --replay "$src/tests/levels/level1.replay" >/dev/null 2>&1
+    e=$(date +%s%N)
+    echo $(( (e - s) / 1000 )) >>"$tmp/one"
+  done
+  rm -rf "$tmp/data"
+  s=$(date +%s%N)
+  "$game" --headless --data-dir "$tmp/data" --autoplay "1-$levels" >"$tmp/table" 2>/dev/null || true
+  e=$(date +%s%N)
+  echo $(( (e - s) / 1000 )) >>"$tmp/all"
+  i=$((i + 1))
+done
+one=$(median <"$tmp/one")
+all=$(median <"$tmp/all")
+simulated=$(awk '/levels:/ {for (i = 1; i <= NF; ++i) if ($i == "s" && $(i+1) == "simulated") print $(i-1)}' "$tmp/table")
+awk -v f="$frames" -v us="$one" 'BEGIN {printf "   one replay (level 1, %.2f s): %.1f ms a process, ratio %.0f\n", (f + 1) / 60, us / 1000, (f + 1) / 60 / (us / 1e6)}'
+awk -v s="$simulated" -v us="$all" -v n="$levels" 'BEGIN {printf "   --autoplay 1-%d in one process (%.2f s): %.1f ms, ratio %.0f\n", n, s, us / 1000, s / (us / 1e6)}'
+grep "levels:" "$tmp/table" | sed 's/^/   /'
+
+echo "== 4. the game's images loaded asynchronously (decode, upload) / decoded on all cores"
+xvfb-run -a -s "-screen 0 1280x720x24" "$build/bench/bench_render_texture_cache" --benchmark_filter=GameImages \
+  --benchmark_repetitions="$rounds" --benchmark_format=json >"$tmp/load.json" 2>/dev/null
+limit=$(json "$tmp/load.json" 'DecodeAllCores' real_time | median)
+async0=$(json "$tmp/load.json" 'GameImagesAsync/0' real_time | median)
+async1=$(json "$tmp/load.json" 'GameImagesAsync/1' real_time | median)
+count=$(json "$tmp/load.json" 'DecodeAllCores' images | head -1)
+awk -v l="$limit" -v a="$async0" -v g="$async1" -v n="$count" 'BEGIN {
+  printf "   %d images: all cores %.1f ms; async headless %.1f ms (%.2f); async with GL upload %.1f ms (%.2f)\n", n, l, a, a / l, g, g / l }'
+
+echo "== 5. memory: peak while playing, growth over 900 level loads"
+"$build/bench/bench_level_simulation" --benchmark_filter=LevelLoadsMemory 2>/dev/null | grep BM_ | sed 's/^/   /'
+rm -rf "$tmp/data"
+/usr/bin/time -f "   peak of --autoplay 1-$levels (headless): %M KB" "$game" --headless --data-dir "$tmp/data" --autoplay "1-$levels" \
+  >/dev/null 2>"$tmp/time" || true
+grep "peak of" "$tmp/time"
