@@ -1,6 +1,8 @@
 // The committed levels: each opens as a proper level file, and its committed replay (with a
 // "level N" line and "expect won stars 3") wins it with all three stars, headless at 1/60 s.
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/io/FileUtils.h"
 #include "engine/io/TMXMapInfo.h"
@@ -9,11 +11,29 @@
 
 namespace {
 
-// The levels that exist so far, in play order.
-constexpr int kLevelCount = 10;
-
 std::string replayPath(int level) {
     return std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" + std::to_string(level) + ".replay";
+}
+
+// A level's losing replay (a fall, a spike, a wrong door), where the level has a way to lose.
+std::string losingReplayPath(int level) {
+    return std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" + std::to_string(level) + "-lose.replay";
+}
+
+// The levels that exist so far, in play order: every level with a committed winning replay.
+// Chapters are written by several authors at once, so the set has gaps until all 76 are in.
+std::vector<int> committedLevels() {
+    std::vector<int> levels;
+    for (int n = 1; n <= 76; ++n)
+        if (std::filesystem::exists(replayPath(n))) levels.push_back(n);
+    return levels;
+}
+
+std::vector<int> levelsWithALosingReplay() {
+    std::vector<int> levels;
+    for (int n = 1; n <= 76; ++n)
+        if (std::filesystem::exists(losingReplayPath(n))) levels.push_back(n);
+    return levels;
 }
 
 class CommittedLevels : public leveltest::LevelFixture, public ::testing::WithParamInterface<int> {};
@@ -29,8 +49,10 @@ TEST_P(CommittedLevels, FileIsAProperLevel) {
     for (const char* group : {"physics", "player", "obstacle"})
         EXPECT_NE(map->getObjectGroup(group), nullptr) << group;
     ASSERT_EQ(map->getTilesets().size(), 1u);
-    // Relative to the map: resolves in the build's asset folder, where the tileset is generated.
-    EXPECT_EQ(map->getTilesets()[0].imageSource, "map/tiles/chapter0.png");
+    // The chapter's tileset, relative to the map: resolves in the build's asset folder, where the
+    // tilesets are generated.
+    const int chapter = (n - 1) / 19;
+    EXPECT_EQ(map->getTilesets()[0].imageSource, "map/tiles/chapter" + std::to_string(chapter) + ".png");
     EXPECT_FALSE(map->getLayers().empty());
     const std::string xml = eng::FileUtils::getInstance()->getStringFromFile(file);
     EXPECT_NE(xml.find("encoding=\"csv\""), std::string::npos);
@@ -59,7 +81,26 @@ TEST_P(CommittedLevels, ReplayWinsWithThreeStars) {
     EXPECT_EQ(Replay::checkExpectation(*replay->expectation()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Committed, CommittedLevels, ::testing::Range(1, kLevelCount + 1),
+INSTANTIATE_TEST_SUITE_P(Committed, CommittedLevels, ::testing::ValuesIn(committedLevels()),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "level" + std::to_string(param.param);
+                         });
+
+class LosingReplays : public leveltest::LevelFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LosingReplays, ReplayLosesTheLevel) {
+    const int n = GetParam();
+    auto replay = Replay::load(losingReplayPath(n));
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->level(), n);
+    ASSERT_TRUE(replay->expectation());
+    EXPECT_EQ(Replay::describe(*replay->expectation()), "failed");
+    ASSERT_NE(startLevel(n), nullptr);
+    play(*replay);
+    EXPECT_EQ(Replay::resultLine(), "result failed") << Replay::describePlayers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Committed, LosingReplays, ::testing::ValuesIn(levelsWithALosingReplay()),
                          [](const ::testing::TestParamInfo<int>& param) {
                              return "level" + std::to_string(param.param);
                          });
