@@ -13,8 +13,9 @@
 //                                     [--goal X,Y]... [--from F] [--end F]
 //       a random hill climb over key holds from SEED (a first guess): moving a hold's ends,
 //       adding or removing a jump, a walk or a pause, shifting every later event. A run scores
-//       by its result, its stars, the players that went through doors and how close a living
-//       player came to the next --goal point (game pixels, y up; the goals are taken in order:
+//       by its result, its stars, the players that went through doors (once every goal is
+//       reached; before, an entry counts as a lost player) and how close a living player came
+//       to the next --goal point (game pixels, y up; the goals are taken in order:
 //       put them on the stars, keys and doors along the intended path). --from F keeps every
 //       hold that ends before frame F as it is (the part of the run already settled). The best
 //       replay is
@@ -228,8 +229,12 @@ RunScore run(int level, const std::vector<Hold>& holds, int end, const std::vect
     int alive = 0;
     for (const PlayerState& p : last.players) alive += p.status == 1;
     r.stars = last.stars;
-    const double lostPlayers = playersAtStart - alive - last.entered;
-    r.score = 1e5 * last.stars + 3e4 * last.entered + 2e4 * double(goal) - 2e4 * lostPlayers -
+    // A player that went through a door before every goal was reached may have left the others
+    // stuck (a door for two, a key still to bring): it counts as lost until the goals are done.
+    const bool goalsDone = goal >= goals.size();
+    const double entered = goalsDone ? last.entered : 0;
+    const double lostPlayers = playersAtStart - alive - entered;
+    r.score = 1e5 * last.stars + 3e4 * entered + 2e4 * double(goal) - 2e4 * lostPlayers -
               (goal < goals.size() ? std::min(bestDist, 5000.0) * 5.0 : 0.0);
     return r;
 }
