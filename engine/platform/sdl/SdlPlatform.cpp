@@ -158,7 +158,8 @@ KeyCode mapKey(SDL_Keycode key) {
 struct PadState {
     SDL_GameController* controller = nullptr;
     bool dpadLeft = false, dpadRight = false, stickLeft = false, stickRight = false;
-    bool south = false, east = false, back = false, leftShoulder = false, rightShoulder = false;
+    bool south = false, east = false, back = false, start = false, leftShoulder = false,
+         rightShoulder = false;
 };
 
 // Stick hysteresis: pressed beyond the first, released inside the second.
@@ -182,7 +183,7 @@ struct SdlPlatform::State {
     bool quit = false;
     bool mouseDown = false;
     std::map<SDL_JoystickID, PadState> pads;
-    bool heldLeft = false, heldRight = false, heldUp = false, heldEscape = false;
+    bool heldLeft = false, heldRight = false, heldUp = false, heldEscape = false, heldEnter = false;
     bool heldLeftShoulder = false, heldRightShoulder = false;
     std::map<SDL_FingerID, int> fingers;
     bool videoStarted = false;
@@ -433,13 +434,14 @@ int SdlPlatform::run(Application& app) {
         app.applicationWillEnterForeground();
     };
     auto updatePadKeys = [&] {
-        bool left = false, right = false, up = false, escape = false, leftShoulder = false,
+        bool left = false, right = false, up = false, escape = false, enter = false, leftShoulder = false,
              rightShoulder = false;
         for (const auto& [id, p] : s.pads) {
             left |= p.dpadLeft || p.stickLeft;
             right |= p.dpadRight || p.stickRight;
             up |= p.south;
             escape |= p.east || p.back;
+            enter |= p.start;
             leftShoulder |= p.leftShoulder;
             rightShoulder |= p.rightShoulder;
         }
@@ -451,6 +453,8 @@ int SdlPlatform::run(Application& app) {
         send(right, s.heldRight, KeyCode::RIGHT_ARROW);
         send(up, s.heldUp, KeyCode::UP_ARROW);
         send(escape, s.heldEscape, KeyCode::ESCAPE);
+        // Start confirms, as Enter does: it starts the level on the confirmation panel.
+        send(enter, s.heldEnter, KeyCode::ENTER);
         send(leftShoulder, s.heldLeftShoulder, KeyCode::PAD_LEFT_SHOULDER);
         send(rightShoulder, s.heldRightShoulder, KeyCode::PAD_RIGHT_SHOULDER);
     };
@@ -587,6 +591,9 @@ int SdlPlatform::run(Application& app) {
                         break;
                     case SDL_CONTROLLER_BUTTON_BACK:
                         p.back = down;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_START:
+                        p.start = down;
                         break;
                     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
                         p.leftShoulder = down;

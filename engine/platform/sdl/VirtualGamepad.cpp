@@ -15,6 +15,8 @@ SDL_GameControllerButton sdlButton(VirtualGamepad::Button b) {
             return SDL_CONTROLLER_BUTTON_B;
         case VirtualGamepad::Button::Back:
             return SDL_CONTROLLER_BUTTON_BACK;
+        case VirtualGamepad::Button::Start:
+            return SDL_CONTROLLER_BUTTON_START;
         case VirtualGamepad::Button::DpadLeft:
             return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
         case VirtualGamepad::Button::DpadRight:

@@ -8,7 +8,7 @@ namespace eng {
 
 class VirtualGamepad {
 public:
-    enum class Button { South, East, Back, DpadLeft, DpadRight, LeftShoulder, RightShoulder };
+    enum class Button { South, East, Back, Start, DpadLeft, DpadRight, LeftShoulder, RightShoulder };
 
     VirtualGamepad() = default;
     ~VirtualGamepad();

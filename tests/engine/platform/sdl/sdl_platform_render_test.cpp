@@ -143,6 +143,50 @@ TEST_F(HotPlugTest, ShoulderButtonsReachTheGameAsKeys) {
               (std::vector<eng::KeyCode>{eng::KeyCode::PAD_LEFT_SHOULDER, eng::KeyCode::PAD_RIGHT_SHOULDER}));
 }
 
+// Every button the game knows reaches it as the key it stands for: A jumps, B and Back are the
+// back key, Start confirms as Enter does, the d-pad steers.
+TEST_F(HotPlugTest, PadButtonsReachTheGameAsTheirKeys) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display";
+    struct Case {
+        Pad button;
+        eng::KeyCode key;
+    };
+    const Case cases[] = {
+        {Pad::South, eng::KeyCode::UP_ARROW},      {Pad::East, eng::KeyCode::ESCAPE},
+        {Pad::Back, eng::KeyCode::ESCAPE},         {Pad::Start, eng::KeyCode::ENTER},
+        {Pad::DpadLeft, eng::KeyCode::LEFT_ARROW}, {Pad::DpadRight, eng::KeyCode::RIGHT_ARROW},
+    };
+    GameApplication app;
+    const unsigned kFramesPerCase = 6;
+    eng::SdlPlatform platform(hiddenWindow(4 + kFramesPerCase * std::size(cases) + 4));
+    eng::VirtualGamepad pad;
+    std::vector<std::pair<eng::KeyCode, bool>> keys;
+    eng::Director* director = eng::Director::getInstance();
+    platform.setBeforeFrame([&](unsigned frame) {
+        if (frame == 2) {
+            ASSERT_TRUE(pad.plug());
+            auto* listener = eng::EventListenerKeyboard::create();
+            listener->onKeyPressed = [&keys](eng::KeyCode k, eng::Event*) { keys.push_back({k, true}); };
+            listener->onKeyReleased = [&keys](eng::KeyCode k, eng::Event*) { keys.push_back({k, false}); };
+            director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+                listener, director->getRunningScene());
+        }
+        if (frame < 4) return;
+        const unsigned i = (frame - 4) / kFramesPerCase;
+        const unsigned step = (frame - 4) % kFramesPerCase;
+        if (i >= std::size(cases)) return;
+        if (step == 0) pad.setButton(cases[i].button, true);
+        if (step == 2) pad.setButton(cases[i].button, false);
+    });
+    ASSERT_EQ(platform.run(app), 0);
+    std::vector<std::pair<eng::KeyCode, bool>> expected;
+    for (const Case& c : cases) {
+        expected.push_back({c.key, true});
+        expected.push_back({c.key, false});
+    }
+    EXPECT_EQ(keys, expected);
+}
+
 // The design area painted red from corner to corner.
 class RedScreenTest : public HotPlugTest {
 protected:
