@@ -1,6 +1,7 @@
 #include "host/DesktopHost.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,26 @@ eng::LayerColor* modalLayer(const char* name, uint8_t dim) {
     return layer;
 }
 
+// Esc (the gamepad's Back and East) and Enter (Start) on a dialog, as its buttons: the dialog
+// keeps those two keys from the screen below; the others go on as before.
+void listenForKeys(eng::Node* dialog, std::function<void()> onBack, std::function<void()> onEnter) {
+    auto* keys = eng::EventListenerKeyboard::create();
+    auto handle = [dialog, onBack, onEnter](eng::KeyCode key, bool pressed, eng::Event* event) {
+        const bool back = key == eng::KeyCode::ESCAPE && onBack;
+        const bool enter = key == eng::KeyCode::ENTER && onEnter;
+        if (!back && !enter) return;
+        event->stopPropagation();
+        if (!pressed || !dialog->isVisible()) return;
+        if (back)
+            onBack();
+        else
+            onEnter();
+    };
+    keys->onKeyPressed = [handle](eng::KeyCode key, eng::Event* event) { handle(key, true, event); };
+    keys->onKeyReleased = [handle](eng::KeyCode key, eng::Event* event) { handle(key, false, event); };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, dialog);
+}
+
 }  // namespace
 
 eng::DrawNode* DesktopHost::panel(float width, float height, float radius) {
@@ -167,6 +188,13 @@ void DesktopHost::exitGame() {
     };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
                                                                                                dialog);
+    listenForKeys(
+        dialog, [dialog] { dismiss(dialog); },
+        [dialog] {
+            eng::log("host: exit confirmed");
+            dismiss(dialog);
+            HostCallbacks::exitConfirmed();
+        });
     overlayRoot()->addChild(dialog, kModalZ);
 }
 
@@ -242,6 +270,14 @@ void DesktopHost::SDKshipin() {
     };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
                                                                                                video);
+    listenForKeys(
+        video,
+        [video] {
+            eng::log("host: rewarded video closed early, no reward");
+            video->unschedule("play");
+            dismiss(video);
+        },
+        nullptr);
     overlayRoot()->addChild(video, kModalZ);
 }
 

@@ -177,6 +177,50 @@ TEST_F(DesktopHostTest, ExitDialogNoCloses_YesEndsTheMainLoop) {
     EXPECT_TRUE(director->isEnding());
 }
 
+// The keyboard's (and the pad's) way through the dialogs: Esc is "取消" or "关闭", Enter is
+// "确定"; the screen below does not see those two keys while a dialog is up.
+TEST_F(DesktopHostTest, EscAndEnterAnswerTheDialogs) {
+    int backsBelow = 0;
+    auto* below = eng::EventListenerKeyboard::create();
+    below->onKeyPressed = [&backsBelow](eng::KeyCode key, eng::Event*) {
+        backsBelow += key == eng::KeyCode::ESCAPE || key == eng::KeyCode::ENTER;
+    };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(below, scene);
+    auto press = [this](eng::KeyCode key) {
+        director->queueKey(key, true);
+        step();
+        director->queueKey(key, false);
+        step();
+    };
+
+    host.exitGame();
+    step();
+    press(eng::KeyCode::ESCAPE);
+    EXPECT_EQ(DesktopHost::shown(DesktopHost::kExitDialogName), nullptr);
+    EXPECT_FALSE(director->isEnding());
+    EXPECT_EQ(backsBelow, 0);
+    step(2);
+    press(eng::KeyCode::ESCAPE);  // no dialog: the screen has it
+    EXPECT_EQ(backsBelow, 1);
+
+    host.SDKshipin();
+    step(60);
+    press(eng::KeyCode::ENTER);  // the video has no "yes": Enter goes on to the screen
+    EXPECT_NE(DesktopHost::shown(DesktopHost::kVideoName), nullptr);
+    press(eng::KeyCode::ESCAPE);
+    EXPECT_EQ(DesktopHost::shown(DesktopHost::kVideoName), nullptr);
+    step(400);
+    EXPECT_EQ(Global::getInstance()->coin, 0);
+    EXPECT_EQ(backsBelow, 2);
+
+    host.exitGame();
+    step();
+    press(eng::KeyCode::ENTER);
+    step();
+    EXPECT_TRUE(director->isEnding());
+    EXPECT_EQ(backsBelow, 2);
+}
+
 TEST_F(DesktopHostTest, VideoWatchedToTheEndPaysOnce) {
     Global* hub = Global::getInstance();
     ASSERT_EQ(hub->coin, 0);
