@@ -64,6 +64,15 @@ bool TopUI::init() {
     shownStamina_ = hub->bodyPowerNum;
     shownCoin_ = hub->coin;
     initResData();
+    // Esc (and the gamepad's Back and East) is the back button: the same path as a tap on it.
+    panel::listenKeys(
+        this,
+        [this](eng::KeyCode key, bool pressed) {
+            if (!panel::isBackKey(key)) return false;
+            if (pressed) dealBack();
+            return true;
+        },
+        false);
     scheduleUpdate();
     return true;
 }

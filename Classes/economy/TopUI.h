@@ -52,7 +52,7 @@ public:
     void checkNumberUpdate();
     void update(float) override { checkNumberUpdate(); }
     void buttonCallBack(eng::Ref* sender, eng::ui::TouchEventType type);
-    // The back button's action (also the back key of the owner screen).
+    // The back button's action; Esc (the gamepad's Back and East too) does it as well.
     void dealBack();
 
     eng::ui::Button* getHeadButton() const { return head_; }

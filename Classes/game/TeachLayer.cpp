@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/PanelSupport.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -24,6 +25,16 @@ bool TeachLayer::init(int index) {
     listener->onTouchEnded = [](eng::Touch*, eng::Event*) {};
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
                                                                                                this);
+    // Esc and Enter (the gamepad's Back, East and Start) are the confirm button. The other keys
+    // pass: the level goes on under the card, and its keys still steer.
+    panel::listenKeys(
+        this,
+        [this](eng::KeyCode key, bool pressed) {
+            if (!panel::isBackKey(key) && key != eng::KeyCode::ENTER) return false;
+            if (pressed) close();
+            return true;
+        },
+        false);
 
     if (auto* dim = eng::LayerColor::create(eng::Color4B{0, 0, 0, 100})) addChild(dim);
 
@@ -55,5 +66,11 @@ bool TeachLayer::init(int index) {
 
 void TeachLayer::buttonCallBack(eng::Ref*, eng::ui::TouchEventType type) {
     if (type != eng::ui::TouchEventType::ENDED) return;
+    close();
+}
+
+void TeachLayer::close() {
+    if (closing_) return;
+    closing_ = true;
     removeFromParentAndCleanup(true);
 }

@@ -1,6 +1,7 @@
 // The help card of the first levels: a dimmed screen with a board, the instruction picture of
-// one level ("teachLayer/teachInfo%d.png") and a confirm button that closes it. While it is up
-// it swallows every touch, so the controls below do nothing; the level goes on underneath.
+// one level ("teachLayer/teachInfo%d.png") and a confirm button that closes it; Esc and Enter
+// close it too. While it is up it swallows every touch, so the on-screen controls below do
+// nothing; the level goes on underneath, and the keys that steer still do.
 //
 // The control layer adds one when levels 1 to 4 start and again when their help button is
 // released, with the index passIndex - 1.
@@ -33,6 +34,8 @@ public:
 
     // The button's touch callback: touch ended closes the card.
     void buttonCallBack(eng::Ref* sender, eng::ui::TouchEventType type);
+    // Closes the card (once): its button, Esc or Enter.
+    void close();
 
     int getIndex() const { return index_; }
     eng::ui::Button* getConfirmButton() const { return button_; }
@@ -42,4 +45,5 @@ private:
     int index_ = 0;
     eng::ui::Button* button_ = nullptr;
     eng::Node* card_ = nullptr;
+    bool closing_ = false;
 };

@@ -15,10 +15,17 @@ bool GameFailed::init() {
     panel::swallowTouches(this);
     panel::listenKeys(
         this,
-        [](eng::KeyCode key, bool pressed) {
-            if (!pressed || !panel::isBackKey(key)) return false;
-            result::backToWheel();
-            return true;
+        [this](eng::KeyCode key, bool pressed) {
+            if (!pressed) return false;
+            if (panel::isBackKey(key)) {
+                result::backToWheel();
+                return true;
+            }
+            if (key == eng::KeyCode::ENTER) {
+                result::restartLevel(this);
+                return true;
+            }
+            return false;
         },
         true);
     panel::addDimLayer(this);

@@ -1,5 +1,5 @@
 // The fail screen: back to the chapter wheel, or the level again (3 stamina unless unlimited,
-// the stamina panel when short). Esc goes back to the wheel.
+// the stamina panel when short). Esc goes back to the wheel, Enter restarts.
 #pragma once
 
 #include "engine/core/Scene.h"

@@ -12,7 +12,7 @@ bool GamePause::init() {
     panel::listenKeys(
         this,
         [this](eng::KeyCode key, bool pressed) {
-            if (!pressed || !panel::isBackKey(key)) return false;
+            if (!pressed || (!panel::isBackKey(key) && key != eng::KeyCode::ENTER)) return false;
             resume();
             return true;
         },

@@ -1,4 +1,5 @@
-// The pause panel: back to the chapter wheel, or resume. Esc resumes, as the resume button does.
+// The pause panel: back to the chapter wheel, or resume. Esc and Enter resume, as the resume
+// button does.
 #pragma once
 
 #include <functional>

@@ -376,11 +376,8 @@ void SelectPassRotate::scrollMoveSchedule() {
     mySelectPassRotate(flingSpeed_, false);
 }
 
+// Esc is the top bar's: it listens for it above the wheel.
 bool SelectPassRotate::onKey(eng::KeyCode key, bool pressed) {
-    if (panel::isBackKey(key)) {
-        if (pressed && topUI_) topUI_->dealBack();
-        return true;
-    }
     if (key == eng::KeyCode::LEFT_ARROW) {
         leftHeld_ = pressed;
     } else if (key == eng::KeyCode::RIGHT_ARROW) {

@@ -212,6 +212,19 @@ TEST_F(ControlLayer, HelpCardAndButtonOnlyInTheFirstFourLevels) {
         EXPECT_EQ(menutest::countNodes<TeachLayer>(ui), 0);
         tap(menutest::worldOf(ui->getTeachButton()));
         EXPECT_EQ(menutest::countNodes<TeachLayer>(ui), 1);
+        // Enter and Esc close it as its button does; Esc does not also pause the level.
+        press(eng::KeyCode::ENTER);
+        EXPECT_EQ(menutest::countNodes<TeachLayer>(ui), 0);
+        tap(menutest::worldOf(ui->getTeachButton()));
+        press(eng::KeyCode::ESCAPE);
+        EXPECT_EQ(menutest::countNodes<TeachLayer>(ui), 0);
+        EXPECT_EQ(menutest::countNodes<GamePause>(ui), 0);
+        // The keys that steer pass the card: the level goes on under it.
+        tap(menutest::worldOf(ui->getTeachButton()));
+        key(eng::KeyCode::RIGHT_ARROW, true);
+        EXPECT_EQ(ui->getRightControl()->getOpacity(), kPressed);
+        key(eng::KeyCode::RIGHT_ARROW, false);
+        EXPECT_EQ(menutest::countNodes<TeachLayer>(ui), 1);
     }
 }
 
@@ -315,6 +328,11 @@ TEST_F(ControlLayer, PauseStopsTheLevelUntilResumedAndEscWorksBothWays) {
     key(eng::KeyCode::RIGHT_ARROW, false);
     step(30);
     press(eng::KeyCode::ESCAPE);
+    EXPECT_EQ(menutest::countNodes<GamePause>(ui), 0);
+    EXPECT_FALSE(player()->isPaused());
+    press(eng::KeyCode::ESCAPE);
+    step(30);
+    press(eng::KeyCode::ENTER);
     EXPECT_EQ(menutest::countNodes<GamePause>(ui), 0);
     EXPECT_FALSE(player()->isPaused());
 

@@ -295,6 +295,24 @@ TEST_F(ResultScreens, RefillOnTheWinScreenThenNextStartsTheLevel) {
     EXPECT_EQ(counter("coin"), "100");
 }
 
+TEST_F(ResultScreens, EscLeavesTheFailScreenForTheWheelAndEnterRestarts) {
+    Global* hub = Global::getInstance();
+    hub->setPassIndex(4);
+    setStamina(10);
+    runEmptyScene()->addChild(GameFailed::create());
+    step(30);
+    press(eng::KeyCode::ENTER);
+    ASSERT_NE(runningLevel(), nullptr);
+    EXPECT_EQ(hub->getPassIndex(), 4);
+    EXPECT_EQ(hub->bodyPowerNum, 7);
+
+    runEmptyScene()->addChild(GameFailed::create());
+    step(30);
+    press(eng::KeyCode::ESCAPE);
+    EXPECT_NE(menutest::findNode<SelectPassRotate>(running()), nullptr);
+    EXPECT_EQ(hub->bodyPowerNum, 7);
+}
+
 TEST_F(ResultScreens, EscLeavesTheWinScreenForTheWheelAndEnterGoesOn) {
     setUpWin(2, 3, 0);
     setStamina(10);

@@ -376,6 +376,16 @@ TEST_F(ChapterWheel, HeadOfTheTopBarOpensTheCharacterSelectionAndItsCloseBringsT
     step(2);
     EXPECT_TRUE(wheel->isVisible());
     EXPECT_EQ(wheel->getPendingPanel(), -1);
+
+    // Esc is the back button of the selection's own top bar: it closes the selection only.
+    tap(menutest::worldOf(wheel->getTopUI()->getHeadButton()));
+    step(3);
+    ASSERT_NE(menutest::findNode<PlayerSelect>(scene), nullptr);
+    press(eng::KeyCode::ESCAPE);
+    step(2);
+    EXPECT_EQ(menutest::findNode<PlayerSelect>(scene), nullptr);
+    EXPECT_TRUE(wheel->isVisible());
+    EXPECT_EQ(host.count(RecordingHost::Request::Kind::ExitGame), 0u);
 }
 
 }  // namespace
