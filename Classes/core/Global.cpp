@@ -89,37 +89,40 @@ Global::SaveBracket::~SaveBracket() {
 
 void Global::readSomeDataEveryOnce() {
     SaveBracket save(*this);
-    auto counter = [&](const char* key) {
-        return save->searchIntDataFromTable("keyAndValue", "value", "key", key);
-    };
-    bodyPowerNum = counter("bodyPowerNum");
-    coin = counter("coin");
-    limitRestartCount = counter("limitRestartCount");
-    unlockChapter = counter("unlockChapter");
-    myStarNum = counter("myStarNum");
-    isUnlimitBodyPower = counter("isUnlimitBodyPower");
-    // A damaged or edited save is read as the nearest valid value: never a negative stamina or
-    // coin count, never more stamina than the cap.
-    bodyPowerNum = std::clamp(bodyPowerNum.load(), 0, maxBodyPower);
-    coin = std::max(coin, 0);
-
     int firstLocked = -1;
-    maxPassNum = kLevelCount;
-    for (int chapter = 0; chapter < 4; ++chapter) {
-        for (int position = 0; position < 19; ++position) {
-            int i = chapter * 19 + position;
-            char index[16];
-            std::snprintf(index, sizeof index, "%d", i);
-            std::vector<std::string>& entry = passDataCache[i];
-            entry.clear();
-            entry.push_back(save->searchStringDataFromTable("passData", "status", "passNum", index));
-            entry.push_back(save->searchStringDataFromTable("passData", "starNum", "passNum", index));
-            if (entry[0] == "lock" && firstLocked == -1) {
-                firstLocked = i;
-                maxPassNum = i;
+    // About 160 reads, under one lock of the file.
+    save->runReading([&] {
+        auto counter = [&](const char* key) {
+            return save->searchIntDataFromTable("keyAndValue", "value", "key", key);
+        };
+        bodyPowerNum = counter("bodyPowerNum");
+        coin = counter("coin");
+        limitRestartCount = counter("limitRestartCount");
+        unlockChapter = counter("unlockChapter");
+        myStarNum = counter("myStarNum");
+        isUnlimitBodyPower = counter("isUnlimitBodyPower");
+        // A damaged or edited save is read as the nearest valid value: never a negative stamina or
+        // coin count, never more stamina than the cap.
+        bodyPowerNum = std::clamp(bodyPowerNum.load(), 0, maxBodyPower);
+        coin = std::max(coin, 0);
+
+        maxPassNum = kLevelCount;
+        for (int chapter = 0; chapter < 4; ++chapter) {
+            for (int position = 0; position < 19; ++position) {
+                int i = chapter * 19 + position;
+                char index[16];
+                std::snprintf(index, sizeof index, "%d", i);
+                std::vector<std::string>& entry = passDataCache[i];
+                entry.clear();
+                entry.push_back(save->searchStringDataFromTable("passData", "status", "passNum", index));
+                entry.push_back(save->searchStringDataFromTable("passData", "starNum", "passNum", index));
+                if (entry[0] == "lock" && firstLocked == -1) {
+                    firstLocked = i;
+                    maxPassNum = i;
+                }
             }
         }
-    }
+    });
     passIndex = firstLocked == -1 ? 0 : firstLocked;
 }
 

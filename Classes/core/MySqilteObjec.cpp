@@ -307,6 +307,12 @@ bool MySqilteObjec::runInTransaction(const std::function<bool()>& body) {
     return false;
 }
 
+void MySqilteObjec::runReading(const std::function<void()>& body) {
+    const bool began = db_ && sqlite3_exec(db_, "begin deferred", nullptr, nullptr, nullptr) == SQLITE_OK;
+    body();
+    if (began && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr);
+}
+
 bool MySqilteObjec::tableExists(const std::string& table) {
     if (!db_ || !isIdentifier(table)) return false;
     sqlite3_stmt* stmt = nullptr;

@@ -76,6 +76,10 @@ public:
     // returns true and the commit succeeds, and undone otherwise. For changes that must land
     // together (coins spent and the character they bought). False when nothing was kept.
     bool runInTransaction(const std::function<bool()>& body);
+    // Runs `body`, which only reads, inside one read transaction of the open connection, so
+    // its many statements take the file's lock once instead of once each (the hub reads about
+    // 160 values at start). A file that cannot start one is read statement by statement.
+    void runReading(const std::function<void()>& body);
 
     bool deleteTable(const std::string& table);
     // Deletes the rows where column = value.

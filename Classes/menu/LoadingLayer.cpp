@@ -132,12 +132,19 @@ bool LoadingLayer::init(Work work) {
 }
 
 void LoadingLayer::initData() {
+    // The decodes start first, so the workers are busy while this thread reads the scene file
+    // and the save database.
+    startPreloads();
+
     // Without its scene file the screen shows nothing, but the work and the change to the
     // main menu go on (the reader has logged why).
     root_ = eng::SceneReader::createNodeWithFile("studioCSB/Loading.csb");
     if (root_) addChild(root_);
 
-    Global::getInstance();  // the hub's first use: the save database is opened (or made) and read
+    // The hub's first use: the save database is opened (or made) and read, and the random
+    // generator seeded (the runner below is drawn from it). Only then may the hub step run.
+    Global::getInstance();
+    work_.initHub(guarded(&LoadingLayer::threadGlobalInit));
 
     loadingBar_ = dynamic_cast<eng::ui::LoadingBar*>(Global::backNodeForCSB("loadingBar", root_));
     if (loadingBar_) loadingBar_->setPercent(0.f);
@@ -154,7 +161,6 @@ void LoadingLayer::initData() {
         eng::log("LoadingLayer: studioCSB/Loading.csb lacks \"loadingBar\" or \"runPlayer\"");
     createRunner();
 
-    startWork();
     schedule([this](float dt) { pointSchedule(dt); }, kDotInterval, "pointSchedule");
 }
 
@@ -176,10 +182,11 @@ std::function<void()> LoadingLayer::guarded(void (LoadingLayer::*step)()) {
     };
 }
 
-void LoadingLayer::startWork() {
-    for (const std::string& file : imageFiles()) work_.loadImage(file, guarded(&LoadingLayer::imageCallFunc));
+// The sound effects go first: their decoder takes one file at a time, so their chain runs
+// beside the image decodes instead of after them.
+void LoadingLayer::startPreloads() {
     for (const std::string& file : soundFiles()) work_.loadSound(file, guarded(&LoadingLayer::musicCallFunc));
-    work_.initHub(guarded(&LoadingLayer::threadGlobalInit));
+    for (const std::string& file : imageFiles()) work_.loadImage(file, guarded(&LoadingLayer::imageCallFunc));
 }
 
 void LoadingLayer::addResCount() {

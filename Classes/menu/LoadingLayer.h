@@ -76,7 +76,7 @@ public:
 private:
     void initData();
     void createRunner();
-    void startWork();
+    void startPreloads();
     void imageCallFunc() { addResCount(); }
     void musicCallFunc() { addResCount(); }
     void threadGlobalInit() { addResCount(); }

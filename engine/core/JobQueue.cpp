@@ -43,7 +43,7 @@ void JobQueue::destroyInstance() {
 
 unsigned JobQueue::defaultWorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 1 ? cores - 1 : 1u, 2u, 8u);
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 2u, 16u);
 }
 
 JobQueue::JobQueue(unsigned workers) {

@@ -2,7 +2,7 @@
 // preloads, the game's background tasks. A job never touches a node; what it produces goes
 // back to the main thread with the job's main-thread part, through Director::runOnMainThread.
 //
-// The pool is fixed when it is made (one worker per core but one for the main thread, 2 to 8)
+// The pool is fixed when it is made (one worker per core but one for the main thread, 2 to 16)
 // and joined at shutdown: destroyInstance() lets the queued jobs run, then joins the workers.
 // Jobs run in the order they were posted, several at a time.
 #pragma once
@@ -25,7 +25,8 @@ public:
     static JobQueue* getInstanceIfExists();
     // Runs what is queued, joins the workers. Main thread, before the director goes.
     static void destroyInstance();
-    // Workers for this machine: the cores less one, at least 2, at most 8.
+    // Workers for this machine: the cores less one, at least 2, at most 16 (the loading screen
+    // decodes its 352 images on all of them).
     static unsigned defaultWorkerCount();
 
     explicit JobQueue(unsigned workers);

@@ -53,7 +53,11 @@ TEST(JobQueueThreadTest, ShuttingDownRunsWhatIsQueuedAndWhatJobsPostMeanwhile) {
 TEST(JobQueueThreadTest, PoolSizeFollowsTheCores) {
     const unsigned n = eng::JobQueue::defaultWorkerCount();
     EXPECT_GE(n, 2u);
-    EXPECT_LE(n, 8u);
+    EXPECT_LE(n, 16u);
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores >= 3 && cores <= 17) {
+        EXPECT_EQ(n, cores - 1) << "every core but the main thread's";
+    }
     EXPECT_EQ(eng::JobQueue::getInstance()->workerCount(), n);
     EXPECT_EQ(eng::JobQueue::getInstanceIfExists(), eng::JobQueue::getInstance());
 }

@@ -308,6 +308,27 @@ TEST_F(SaveDatabaseAccess, BracketsAfterTheFileWasRemovedOrReplacedReachTheFileO
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "coin"), 0);
 }
 
+TEST_F(SaveDatabaseAccess, ReadsUnderOneLockLeaveNoTransactionOpen) {
+    int stamina = -1;
+    std::string level0;
+    db->runReading([&] {
+        stamina = db->searchIntDataFromTable("keyAndValue", "value", "key", "bodyPowerNum");
+        level0 = db->searchStringDataFromTable("passData", "status", "passNum", "0");
+    });
+    EXPECT_EQ(stamina, 30);
+    EXPECT_EQ(level0, "unlock");
+    // A write afterwards is committed at once: another connection sees it.
+    EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 7, "", ""));
+    EXPECT_EQ(counterValue(savePath, "coin"), "7");
+    // Without a connection the body still runs (its reads fail as they always do).
+    db->closeMySqlite();
+    bool ran = false;
+    db->runReading(
+        [&] { ran = db->searchStringDataFromTable("keyAndValue", "value", "key", "coin").empty(); });
+    EXPECT_TRUE(ran);
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+}
+
 TEST_F(SaveDatabaseAccess, LikeMatchIgnoresAsciiLetterCase) {
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "BODYPOWERNUM"), 30);
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "limitrestartcount"), 2);
