@@ -139,7 +139,14 @@ int main(int argc, char** argv) {
                 options.replayPath.c_str());
             return 2;
         }
-        if (options.level == 0 && !replay->startsAtWheel()) options.level = replay->level();
+        if (replay->startsAtSplash() && (options.level != 0 || options.cave)) {
+            std::fprintf(stderr,
+                         "jumpgame: the replay %s starts at the splash; it takes no --level or --cave\n",
+                         options.replayPath.c_str());
+            return 2;
+        }
+        if (options.level == 0 && !replay->startsAtWheel() && !replay->startsAtSplash())
+            options.level = replay->level();
     }
     if (options.level > 0 &&
         !eng::FileUtils::getInstance()->isFileExist(MapManager::levelFileName(options.level))) {
@@ -167,6 +174,14 @@ int main(int argc, char** argv) {
         return firstScene(level, cave, atWheel, lives, levelBuilt);
     });
     GameApplication app;
+
+    // Before each frame of a replay the background work of the frames before it has finished,
+    // so its results arrive in the same frame on every machine (the loading screen's last step
+    // and with it every later frame of a replay from the splash).
+    auto replayFrame = [&replay](unsigned frame) {
+        eng::JobQueue::getInstance()->waitUntilIdle();
+        replay->queueFrame(frame);
+    };
 
     int rc = 0;
     // Headless, pictures matter only for their sizes (layouts, hit rectangles): their headers
@@ -199,7 +214,7 @@ int main(int argc, char** argv) {
         if (replay && frames == 0) frames = replay->lastFrame() + 1;
         if (frames == 0) frames = 1;
         eng::HeadlessPlatform platform(frames);
-        if (replay) platform.setBeforeFrame([&replay](unsigned frame) { replay->queueFrame(frame); });
+        if (replay) platform.setBeforeFrame(replayFrame);
         rc = platform.run(app);
     } else {
         eng::SdlPlatformOptions windowOptions;
@@ -242,14 +257,17 @@ int main(int argc, char** argv) {
         eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());
         DesktopControls::applySavedVolume();
         DesktopControls::install(onMenu);
-        if (replay) platform.setBeforeFrame([&replay](unsigned frame) { replay->queueFrame(frame); });
+        if (replay) platform.setBeforeFrame(replayFrame);
         rc = platform.run(app);
         if (rememberWindow) saveWindowSettings(platform.windowGeometry());
         DesktopControls::uninstall();
     }
     if (replay) {
         if (!levelBuilt) {
-            if (!atWheel)
+            if (replay->startsAtSplash())
+                std::fprintf(stderr,
+                             "jumpgame: the replay's first screen could not be built (the log says why)\n");
+            else if (!atWheel)
                 std::fprintf(stderr,
                              "jumpgame: the replay's level %d could not be built (the log says why)\n",
                              Global::getInstance()->getPassIndex());

@@ -32,6 +32,11 @@ run() {
 }
 
 run "committed replay meets its expectation" 0 "result won stars 3" --replay "$src/tests/levels/level1.replay"
+run "replay from the splash" 0 "result won stars 3" --replay "$src/tests/levels/from_splash.replay"
+run "replay from the splash with a level" 2 "starts at the splash" --level 2 --replay "$src/tests/levels/from_splash.replay"
+
+printf 'start splash\nexpect playing\nend 20\n' >"$tmp/splash.replay"
+run "a short run from the splash is no level yet" 0 "result playing" --replay "$tmp/splash.replay"
 
 printf 'level 1\n1 key down right\nexpect won stars 3\nend 30\n' >"$tmp/short.replay"
 run "unmet expectation" 1 "expected won stars 3, got playing" --replay "$tmp/short.replay"

@@ -106,10 +106,12 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
             continue;
         }
         if (w[0] == "start") {
-            if (w.size() != 2 || w[1] != "wheel") return fail("expected \"start wheel\"");
-            if (replay.startsAtWheel_) return fail("a replay has one \"start wheel\" line");
-            if (!replay.events_.empty()) return fail("\"start wheel\" comes before the first event");
-            replay.startsAtWheel_ = true;
+            if (w.size() != 2 || (w[1] != "wheel" && w[1] != "splash"))
+                return fail("expected \"start wheel\" or \"start splash\"");
+            if (replay.startsAtWheel_ || replay.startsAtSplash_)
+                return fail("a replay has one \"start\" line");
+            if (!replay.events_.empty()) return fail("a \"start\" line comes before the first event");
+            (w[1] == "wheel" ? replay.startsAtWheel_ : replay.startsAtSplash_) = true;
             continue;
         }
         if (w[0] == "end") {

@@ -52,6 +52,9 @@ public:
     // True for a replay that begins with "start wheel": it starts at the chapter wheel, and its
     // touches choose, confirm and play the levels.
     bool startsAtWheel() const { return startsAtWheel_; }
+    // True for a replay that begins with "start splash": it starts with the game's first
+    // screen, the splash, and its touches go through the main menu to the wheel and on.
+    bool startsAtSplash() const { return startsAtSplash_; }
     const std::vector<ReplayEvent>& events() const { return events_; }
     // The replay's "expect" line, if it has one.
     const std::optional<ReplayExpectation>& expectation() const { return expect_; }
@@ -78,5 +81,6 @@ private:
     unsigned lastFrame_ = 0;
     int level_ = 0;
     bool startsAtWheel_ = false;
+    bool startsAtSplash_ = false;
     std::optional<ReplayExpectation> expect_;
 };

@@ -91,6 +91,7 @@ TEST(ReplayParse, MalformedLineGivesNothingAndOneLogLineNamingIt) {
         {"start wheel", "before the first event"},
         {"start", "start wheel"},
         {"start level", "start wheel"},
+        {"start splash now", "start splash"},
     };
     for (const auto& [line, reason] : cases) {
         testenv::LogCapture log;
@@ -123,15 +124,27 @@ TEST(ReplayParse, ExpectLinesAndTheHighestFrame) {
     EXPECT_TRUE(log.contains("one \"expect\" line"));
 }
 
-TEST(ReplayParse, StartWheelOnceBeforeTheEvents) {
+TEST(ReplayParse, OneStartLineBeforeTheEvents) {
     auto wheel = Replay::parse("# the whole loop\nstart wheel\nlevel 1\n3 touch began 0 92 180\n", "mem");
     ASSERT_TRUE(wheel);
     EXPECT_TRUE(wheel->startsAtWheel());
+    EXPECT_FALSE(wheel->startsAtSplash());
     EXPECT_EQ(wheel->level(), 1);
+    auto splash = Replay::parse("# the whole game\nstart splash\n300 touch began 0 640 360\n", "mem");
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->startsAtSplash());
+    EXPECT_FALSE(splash->startsAtWheel());
+    EXPECT_EQ(splash->level(), 0);
+    EXPECT_EQ(splash->lastFrame(), 300u);
     EXPECT_FALSE(Replay::parse("1 key down left\n", "mem")->startsAtWheel());
+    EXPECT_FALSE(Replay::parse("1 key down left\n", "mem")->startsAtSplash());
     testenv::LogCapture log;
     EXPECT_FALSE(Replay::parse("start wheel\nstart wheel\n", "twice.replay"));
-    EXPECT_TRUE(log.contains("twice.replay:2: a replay has one \"start wheel\" line"));
+    EXPECT_TRUE(log.contains("twice.replay:2: a replay has one \"start\" line"));
+    EXPECT_FALSE(Replay::parse("start splash\nstart wheel\n", "both.replay"));
+    EXPECT_TRUE(log.contains("both.replay:2: a replay has one \"start\" line"));
+    EXPECT_FALSE(Replay::parse("5 key down left\nstart splash\n", "late.replay"));
+    EXPECT_TRUE(log.contains("late.replay:2: a \"start\" line comes before the first event"));
 }
 
 TEST(ReplayParse, FramesMustNotGoDown) {
