@@ -23,6 +23,9 @@
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/TextureCache.h"
+#include "engine/render/gles2/GLES2Renderer.h"
 #include "game/GameLayer.h"
 #include "game/GameScene.h"
 #include "game/replay/Replay.h"
@@ -131,6 +134,76 @@ void BM_LevelFrameSplit(benchmark::State& state) {
     state.counters["world_step_us"] = stepNs / n / 1000.0;
 }
 BENCHMARK(BM_LevelFrameSplit)->DenseRange(1, 10)->Unit(benchmark::kMicrosecond);
+
+eng::SdlGLContext* glContext() {
+    static eng::SdlGLContext* ctx = [] {
+        auto* c = new eng::SdlGLContext();
+        if (!c->create(1280, 720, true, false)) {
+            delete c;
+            return static_cast<eng::SdlGLContext*>(nullptr);
+        }
+        return c;
+    }();
+    return ctx;
+}
+
+// A level drawn into a 1280 × 720 window by the GL renderer while its replay plays (run under
+// xvfb-run -a): frames per second and the renderer's counters (means per frame), with fill
+// saving off and on. Arguments: the level, 0 or 1.
+void BM_LevelFrameGL(benchmark::State& state) {
+    const int level = int(state.range(0));
+    auto replay = replayFor(level);
+    eng::SdlGLContext* ctx = glContext();
+    if (!replay || !ctx) {
+        state.SkipWithError(replay ? "no display: run under xvfb-run -a" : "no replay");
+        return;
+    }
+    // Pictures loaded headless have no GPU storage.
+    eng::Director::destroyInstance();
+    eng::TextureCache::destroyInstance();
+    ctx->renderer()->setFillSaving(state.range(1) != 0);
+    double calls = 0, vertices = 0, pixels = 0, opaque = 0, frames = 0;
+    // One iteration is one whole replay, so both settings see the same frames.
+    for (auto _ : state) {
+        state.PauseTiming();
+        eng::Director::destroyInstance();
+        eng::Director* director = eng::Director::getInstance();
+        director->setRenderer(ctx->renderer());
+        Global::getInstance()->setPassIndex(level);
+        eng::Scene* scene = GameScene::scene();
+        if (!scene) {
+            state.SkipWithError("level cannot be built");
+            return;
+        }
+        director->runWithScene(scene);
+        state.ResumeTiming();
+        for (unsigned frame = 1; frame <= replay->lastFrame(); ++frame) {
+            replay->queueFrame(frame);
+            director->stepFrame(kDt);
+            ctx->swap();
+            const eng::RenderStats stats = ctx->renderer()->getFrameStats();
+            calls += stats.drawCalls;
+            vertices += stats.vertices;
+            pixels += double(stats.pixelsSubmitted);
+            opaque += double(stats.pixelsOpaque);
+            frames += 1;
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = calls / frames;
+    state.counters["vertices"] = vertices / frames;
+    state.counters["pixels"] = pixels / frames;
+    state.counters["pixels_opaque"] = opaque / frames;
+    ctx->renderer()->setFillSaving(true);
+    eng::Director::destroyInstance();
+    eng::TextureCache::destroyInstance();
+}
+BENCHMARK(BM_LevelFrameGL)
+    ->ArgsProduct({{1, 5, 8}, {0, 1}})
+    ->ArgNames({"level", "fill_saving"})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Resident memory (from /proc/self/statm), in kilobytes.
 double residentKb() {

@@ -28,6 +28,28 @@ echo "   our counters per frame, fill saving off and on:"
 xvfb-run -a -s "-screen 0 1280x720x24" "$build/bench/bench_render_sprites" --benchmark_filter='MovingSprites/sprites:10000' \
   --benchmark_min_time=1 2>/dev/null | grep BM_ | sed 's/^/   /'
 
+echo "   a level in a window (means per frame over whole replays), fill saving off and on:"
+xvfb-run -a -s "-screen 0 1280x720x24" "$build/bench/bench_level_simulation" --benchmark_filter=LevelFrameGL \
+  --benchmark_repetitions="$rounds" --benchmark_enable_random_interleaving=true --benchmark_format=json \
+  >"$tmp/levelgl.json" 2>/dev/null
+"$py" - "$tmp/levelgl.json" <<'PY'
+import json, statistics, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+by = {}
+for b in runs:
+    parts = dict(p.split(":") for p in b["name"].split("/")[1:] if ":" in p)
+    by.setdefault((int(parts["level"]), int(parts["fill_saving"])), []).append(b)
+for (level, fill), bs in sorted(by.items()):
+    m = lambda k: statistics.median(x[k] for x in bs)
+    print(f"   level {level} fill saving {fill}: {m('fps'):.1f} fps, {m('pixels') / 1e6:.3f} M pixels "
+          f"({m('pixels_opaque') / 1e6:.3f} M opaque), {m('draw_calls'):.1f} draw calls, {m('vertices'):.0f} vertices")
+for level in sorted({k[0] for k in by}):
+    if (level, 0) in by and (level, 1) in by:
+        f0 = statistics.median(x["fps"] for x in by[(level, 0)])
+        f1 = statistics.median(x["fps"] for x in by[(level, 1)])
+        print(f"   level {level}: fill saving on / off {f1 / f0:.2f}")
+PY
+
 echo "== 2. level frame / bare world step, headless (every committed level)"
 "$build/bench/bench_level_simulation" --benchmark_filter=LevelFrameSplit --benchmark_repetitions="$rounds" \
   --benchmark_format=json >"$tmp/split.json" 2>/dev/null
