@@ -27,7 +27,9 @@ Characters:
 Solid cells become "terraObj" rectangles of the "physics" group: horizontal runs of a row,
 merged downwards while the run below spans exactly the same columns, so floors are one
 rectangle wherever the ground is flat. A platform run is only as high as the slab its tiles
-draw (the upper 24 pixels of the row). Tile numbers follow docs/tilesets.md.
+draw (the upper 24 pixels of the row). Two more rectangles, just outside the left and right
+edges of the screen and 200 pixels higher than it, keep the players on the screen (a pit
+still lets them fall out at the bottom). Tile numbers follow docs/tilesets.md.
 """
 import sys
 
@@ -101,6 +103,7 @@ def platform_tile(rows, r, c):
 
 
 PLATFORM_SLAB = 24  # pixels: the drawn part of a platform tile, at its top
+SIDE_WALL_ABOVE = 200  # pixels the side walls reach above the top of the screen
 
 
 def rectangles(rows):
@@ -154,6 +157,9 @@ def main():
     objects = {"physics": [], "player": [], "obstacle": []}
     for x, y, w, h in rectangles(rows):
         objects["physics"].append(f'name="terraObj" x="{x}" y="{y}" width="{w}" height="{h}"')
+    for x in (-T, W * T):
+        objects["physics"].append(
+            f'name="terraObj" x="{x}" y="-{SIDE_WALL_ABOVE}" width="{T}" height="{H * T + SIDE_WALL_ABOVE}"')
     for r in range(H):
         for c in range(W):
             ch = rows[r][c]
