@@ -75,7 +75,7 @@ void BM_LevelReplay(benchmark::State& state) {
         benchmark::Counter(double(frames) * kDt, benchmark::Counter::kIsRate);
     state.counters["frames"] = double(replay->lastFrame());
 }
-BENCHMARK(BM_LevelReplay)->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelReplay)->DenseRange(1, 11)->Unit(benchmark::kMillisecond);
 
 // Building a level scene: the level file, the terrain, the players and their pictures (cached
 // after the first build), up to its first frame.
@@ -133,7 +133,7 @@ void BM_LevelFrameSplit(benchmark::State& state) {
     state.counters["game_logic_us"] = logicNs / n / 1000.0;
     state.counters["world_step_us"] = stepNs / n / 1000.0;
 }
-BENCHMARK(BM_LevelFrameSplit)->DenseRange(1, 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrameSplit)->DenseRange(1, 11)->Unit(benchmark::kMicrosecond);
 
 eng::SdlGLContext* glContext() {
     static eng::SdlGLContext* ctx = [] {

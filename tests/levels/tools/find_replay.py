@@ -12,6 +12,12 @@ with its "level" line, an "end" line a second after the win and "expect won star
 
 The committed replay is the truth: the levels tests only play it. Run this again after changing
 a level, starting from the old replay.
+
+What the search cannot see: the stars of a run that is not won (only a won run's result line
+names them), and any way that leads left (it rewards getting right). It also finds every
+shortcut the physics allows, such as the second jump a one-frame tap leaves; check the result
+against what the level teaches (tests/levels/teaching_levels_test.cpp) and prefer a short
+replay written by hand (docs/levels.md).
 """
 import os
 import random
@@ -82,15 +88,12 @@ def play(game, path, datadir):
     return (m is not None, int(m.group(1)) if m else 0, xs)
 
 
-def score(result, stars_taken):
+def score(result):
+    """Won runs by their stars; others by how far right the living players got and how many."""
     won, stars, xs = result
     if won:
         return 10000 + 1000 * stars
-    return 1000 * stars_taken + sum(xs) / 10.0 + 200 * len(xs)
-
-
-def stars_from_log(game, path, datadir):
-    return 0
+    return sum(xs) / 10.0 + 200 * len(xs)
 
 
 def mutate(holds, end, rng):
@@ -154,13 +157,13 @@ def main():
         return play(game, cand, datadir)
 
     best, best_res = holds, evaluate(holds)
-    best_score = score(best_res, 0)
+    best_score = score(best_res)
     for t in range(tries):
         if best_res[0] and best_res[1] == 3:
             break
         h = mutate(best, end, rng)
         res = evaluate(h)
-        s = score(res, 0)
+        s = score(res)
         if s >= best_score:
             best, best_res, best_score = h, res, s
         if t % 200 == 0:
