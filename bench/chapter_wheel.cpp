@@ -1,0 +1,214 @@
+// The chapter wheel while it turns: what one frame costs with every chapter unlocked and the
+// wheel kept turning from end to end (an arrow key held, as a player scrolls through the
+// levels: the background crossfades, scenery pops up and folds, clouds drift), drawn by the GL
+// renderer into a hidden window, and the same frames headless (the screen's own work per frame
+// without drawing). Counters: the mean and the worst frame time in milliseconds, frames per
+// second, the renderer's draw calls and vertices of the last frame.
+//
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_chapter_wheel
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/Global.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/null/NullAudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/io/FileUtils.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/FontRasterizer.h"
+#include "engine/render/SceneNodeTypes.h"
+#include "engine/render/TextureCache.h"
+#include "engine/render/gles2/GLES2Renderer.h"
+#include "engine/render/ttf/TtfFontRasterizer.h"
+#include "engine/ui/SceneNodeTypes.h"
+#include "menu/SelectPassRotate.h"
+
+namespace {
+
+constexpr float kDt = 1.f / 60.f;
+
+eng::SdlGLContext* context() {
+    static eng::SdlGLContext* ctx = [] {
+        auto* c = new eng::SdlGLContext();
+        if (!c->create(1280, 720, true, false)) {
+            delete c;
+            return static_cast<eng::SdlGLContext*>(nullptr);
+        }
+        return c;
+    }();
+    return ctx;
+}
+
+// The wheel of a player with every chapter open, turned by a held arrow key that changes hands
+// at each end, so every frame turns it.
+class TurningWheel {
+public:
+    bool open() {
+        Global* hub = Global::getInstance();
+        hub->unlockChapter = SelectPassRotate::kChapterCount;
+        hub->setPassIndex(1);
+        eng::Scene* scene = SelectPassRotate::scene();
+        if (!scene) return false;
+        eng::Director::getInstance()->runWithScene(scene);
+        eng::Director::getInstance()->stepFrame(kDt);
+        for (eng::Node* child : scene->getChildren())
+            if (auto* w = dynamic_cast<SelectPassRotate*>(child)) wheel_ = w;
+        if (!wheel_) return false;
+        hold(eng::KeyCode::RIGHT_ARROW);
+        return true;
+    }
+    // Before each frame: at an end, the other arrow takes over.
+    void steer() {
+        const float r = wheel_->getRotation();
+        if (held_ == eng::KeyCode::RIGHT_ARROW && r <= wheel_->getMinRotation() + 0.01f) {
+            hold(eng::KeyCode::LEFT_ARROW);
+            ++ends_;
+        } else if (held_ == eng::KeyCode::LEFT_ARROW && r >= wheel_->getMaxRotation() - 0.01f) {
+            hold(eng::KeyCode::RIGHT_ARROW);
+            ++ends_;
+        }
+    }
+    float rotation() const { return wheel_->getRotation(); }
+    // How often the wheel reached an end: proof that it turned all the way.
+    int ends() const { return ends_; }
+
+private:
+    void hold(eng::KeyCode key) {
+        auto* director = eng::Director::getInstance();
+        if (held_ != eng::KeyCode::NONE) director->queueKey(held_, false);
+        director->queueKey(key, true);
+        held_ = key;
+    }
+    SelectPassRotate* wheel_ = nullptr;
+    eng::KeyCode held_ = eng::KeyCode::NONE;
+    int ends_ = 0;
+};
+
+// Frame times, kept by hand: the mean and the worst frame (a picture decoded on the way would
+// show there).
+class FrameClock {
+public:
+    void start() { t0_ = std::chrono::steady_clock::now(); }
+    void stop() {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0_).count();
+        total_ += ms;
+        worst_ = std::max(worst_, ms);
+        ++frames_;
+    }
+    void report(benchmark::State& state) const {
+        if (frames_ == 0) return;
+        state.counters["frame_ms"] = total_ / double(frames_);
+        state.counters["worst_frame_ms"] = worst_;
+        state.counters["fps"] = 1000.0 * double(frames_) / total_;
+    }
+
+private:
+    std::chrono::steady_clock::time_point t0_;
+    double total_ = 0, worst_ = 0;
+    long frames_ = 0;
+};
+
+// Long enough for a round trip from the first level to the last and back (0.68° a frame).
+constexpr int kWarmUpFrames = 900;
+
+void BM_ChapterWheelTurningHeadless(benchmark::State& state) {
+    eng::Director::destroyInstance();
+    TurningWheel wheel;
+    if (!wheel.open()) {
+        state.SkipWithError("the chapter wheel cannot be built");
+        return;
+    }
+    auto* director = eng::Director::getInstance();
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        wheel.steer();
+        director->stepFrame(kDt);
+    }
+    FrameClock clock;
+    for (auto _ : state) {
+        clock.start();
+        wheel.steer();
+        director->stepFrame(kDt);
+        clock.stop();
+    }
+    clock.report(state);
+    state.counters["ends_reached"] = wheel.ends();
+    eng::Director::destroyInstance();
+}
+BENCHMARK(BM_ChapterWheelTurningHeadless)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_ChapterWheelTurningDrawn(benchmark::State& state) {
+    eng::SdlGLContext* ctx = context();
+    if (!ctx) {
+        state.SkipWithError("no display: run under xvfb-run -a");
+        return;
+    }
+    eng::Director* director = eng::Director::getInstance();
+    director->setRenderer(ctx->renderer());
+    TurningWheel wheel;
+    if (!wheel.open()) {
+        state.SkipWithError("the chapter wheel cannot be built");
+        return;
+    }
+    // Every background and chapter picture has been on screen once: what is measured is the
+    // turning, not the first decode of a picture.
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        wheel.steer();
+        director->stepFrame(kDt);
+        ctx->swap();
+    }
+    FrameClock clock;
+    for (auto _ : state) {
+        clock.start();
+        wheel.steer();
+        director->stepFrame(kDt);
+        ctx->swap();
+        clock.stop();
+    }
+    clock.report(state);
+    state.counters["ends_reached"] = wheel.ends();
+    const eng::RenderStats stats = ctx->renderer()->getFrameStats();
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["vertices"] = stats.vertices;
+    eng::Director::destroyInstance();
+    eng::TextureCache::getInstance()->removeAllTextures();
+}
+BENCHMARK(BM_ChapterWheelTurningDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char dirTemplate[] = "/tmp/jumpgame-bench-XXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (!dir) return 2;
+    eng::FileUtils::setApplicationName("jumpgame");
+    auto* files = eng::FileUtils::getInstance();
+    files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
+    files->setWritablePath(dir);
+    eng::setLogSink([](const std::string&, void*) {}, nullptr);
+    eng::fixRandomSeed(1);
+    eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
+    eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());
+    eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
+    eng::ui::registerSceneNodeTypes();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    eng::Director::destroyInstance();
+    Global::destroyInstanceForTests();
+    eng::AudioEngine::destroyInstance();
+    eng::FontRasterizer::destroyInstance();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
