@@ -69,6 +69,29 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, StaminaPanel, ::testing::ValuesIn(kRefillCase
 
 using StaminaPanelFrame = menutest::MenuFixture;
 
+// The save file takes the coins but refuses the stamina (a trigger stands in for a full disk):
+// neither lands, and the player keeps the coins, in the file and on screen.
+TEST_F(StaminaPanelFrame, ARefillThatCannotBeStoredSpendsNothing) {
+    Global* hub = Global::getInstance();
+    hub->bodyPowerNum = 5;
+    hub->coin = 900;
+    setCounter("bodyPowerNum", 5);
+    setCounter("coin", 900);
+    hubtest::exec(savePath,
+                  "create trigger fullDisk before update on keyAndValue when new.key = 'bodyPowerNum' "
+                  "begin select raise(abort, 'disk full'); end");
+    eng::Scene* scene = runEmptyScene();
+    BodyPowerLayer* panel = BodyPowerLayer::openOn(scene);
+    ASSERT_NE(panel, nullptr);
+    step(30);
+    tap(menutest::worldOf(panel->getRefillButton()));
+    EXPECT_EQ(hub->coin, 900);
+    EXPECT_EQ(hub->bodyPowerNum, 5);
+    EXPECT_EQ(counter("coin"), "900");
+    EXPECT_EQ(counter("bodyPowerNum"), "5");
+    EXPECT_EQ(audio->count("sound/effect/buySuccess.ogg"), 0u);
+}
+
 TEST_F(StaminaPanelFrame, OneOpenPanelPerOwnerAndItClosesByButtonOrBackKey) {
     eng::Scene* scene = runEmptyScene();
     BodyPowerLayer* panel = BodyPowerLayer::openOn(scene);

@@ -118,6 +118,31 @@ TEST_P(WinReward, ScoresPaysAndStoresOnce) {
 INSTANTIATE_TEST_SUITE_P(Cases, WinReward, ::testing::ValuesIn(kRewardCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The save file refuses the coins of a record (a trigger stands in for a full disk): the win's
+// writes land together or not at all, and the hub shows what the file holds.
+TEST_F(ResultScreens, AWinThatCannotBeStoredChangesNothing) {
+    Global* hub = Global::getInstance();
+    setUpWin(1, 0, 3);
+    setCoinsAndStars(40, 0);
+    setStamina(20);
+    hubtest::exec(savePath,
+                  "create trigger fullDisk before update on keyAndValue when new.key = 'coin' "
+                  "begin select raise(abort, 'disk full'); end");
+    GameOverLayer* win = openWinScreen();
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->getCoinsPaid(), 0);
+    EXPECT_EQ(hub->coin, 40);
+    EXPECT_EQ(hub->myStarNum, 0);
+    EXPECT_EQ(hub->bodyPowerNum, 20);
+    EXPECT_EQ(hub->passDataCache[0][1], "0");
+    EXPECT_EQ(hub->passDataCache[1][0], "lock");
+    EXPECT_EQ(counter("coin"), "40");
+    EXPECT_EQ(counter("myStarNum"), "0");
+    EXPECT_EQ(counter("bodyPowerNum"), "20");
+    EXPECT_EQ(levelColumn(0, "starNum"), "0");
+    EXPECT_EQ(levelColumn(1, "status"), "lock");
+}
+
 TEST(WinRewardTable, PaysTheDifferenceOfTheCumulativeRewards) {
     const int cumulative[] = {0, 50, 150, 300};
     for (int oldStars = 0; oldStars <= 3; ++oldStars)
