@@ -110,3 +110,26 @@ rm -rf "$tmp/data"
 /usr/bin/time -f "   peak of --autoplay 1-$levels (headless): %M KB" "$game" --headless --data-dir "$tmp/data" --autoplay "1-$levels" \
   >/dev/null 2>"$tmp/time" || true
 grep "peak of" "$tmp/time"
+
+echo "== 6. the loading screen, from its first request to its 363rd step / the same 352 images decoded on all cores"
+xvfb-run -a -s "-screen 0 1280x720x24" "$build/bench/bench_loading_screen" --benchmark_filter='DecodeOnAllCores|LoadingScreen' \
+  --benchmark_repetitions="$rounds" --benchmark_format=json >"$tmp/loading.json" 2>/dev/null
+limit=$(json "$tmp/loading.json" 'DecodeOnAllCores' real_time | median)
+headless=$(json "$tmp/loading.json" 'LoadingScreen/0' real_time | median)
+gl=$(json "$tmp/loading.json" 'LoadingScreen/1' real_time | median)
+awk -v l="$limit" -v a="$headless" -v g="$gl" 'BEGIN {
+  printf "   all cores %.1f ms; loading screen headless %.1f ms (%.2f); with GL uploads %.1f ms (%.2f)\n", l, a, a / l, g, g / l }'
+echo "   launch to the main menu (the log's \"main menu: up\" line; the splash's 2.88 s is game time):"
+for mode in --headless ""; do
+  rm -rf "$tmp/data"
+  "$game" $mode --data-dir "$tmp/data" --frames 400 >/dev/null 2>&1 || true  # the first start makes the save
+  for i in 1 2 3; do
+    if [ -n "$mode" ]; then
+      "$game" --headless --data-dir "$tmp/data" --frames 100000 >/dev/null 2>&1 || true
+    else
+      timeout 8 xvfb-run -a -s "-screen 0 1280x720x24" "$game" --data-dir "$tmp/data" >/dev/null 2>&1 || true
+    fi
+  done
+  printf "   %s: " "${mode:-windowed}"
+  grep -o 'main menu: up [0-9]* ms' "$tmp/data/jumpgame.log" | tail -3 | awk '{printf "%s ms  ", $4} END {print ""}'
+done

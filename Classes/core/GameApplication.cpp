@@ -1,16 +1,25 @@
 #include "core/GameApplication.h"
 
+#include <chrono>
+
 #include "core/Global.h"
 #include "economy/BodyPowerTimeCheck.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 
 namespace {
+// Taken while the process's statics are set up, before main() runs.
+const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 std::function<eng::Scene*()>& firstSceneFactory() {
     static std::function<eng::Scene*()> factory;
     return factory;
 }
 }  // namespace
+
+double GameApplication::millisecondsSinceStart() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart)
+        .count();
+}
 
 void GameApplication::setFirstSceneFactory(std::function<eng::Scene*()> factory) {
     firstSceneFactory() = std::move(factory);

@@ -24,6 +24,9 @@ public:
     GameApplication() = default;
     ~GameApplication() override;
 
+    // Wall-clock milliseconds since the process started (for the start-up figures in the log).
+    static double millisecondsSinceStart();
+
     bool applicationDidFinishLaunching() override;
     // Stops the frame loop; sound is left as it is.
     void applicationDidEnterBackground() override;

@@ -1,6 +1,7 @@
 #include "menu/MainMenu.h"
 
 #include "Tools/ShaderProgramTest/ClippBlenkCustomShape.h"
+#include "core/GameApplication.h"
 #include "core/Global.h"
 #include "core/MyJniClass.h"
 #include "core/PanelSupport.h"
@@ -100,6 +101,14 @@ void MainMenu::initData() {
         addChild(bg);
     }
     if (QX_NEW_HuoDong* countdown = QX_NEW_HuoDong::create()) addChild(countdown);
+}
+
+void MainMenu::onEnterTransitionDidFinish() {
+    Layer::onEnterTransitionDidFinish();
+    // The start-up figure: from launch to the first main menu a player can tap.
+    static bool first = true;
+    if (first) eng::log("main menu: up %.0f ms after launch", GameApplication::millisecondsSinceStart());
+    first = false;
 }
 
 bool MainMenu::onTouchBegan(eng::Touch* touch, eng::Event* event) {

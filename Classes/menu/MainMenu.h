@@ -31,6 +31,7 @@ public:
     static eng::Scene* scene();
     static MainMenu* create();
     bool init() override;
+    void onEnterTransitionDidFinish() override;
 
     bool onTouchBegan(eng::Touch* touch, eng::Event* event);
     void onTouchMoved(eng::Touch* touch, eng::Event* event) {}
