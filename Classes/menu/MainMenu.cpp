@@ -47,6 +47,11 @@ bool MainMenu::init() {
     panel::listenKeys(
         this,
         [this](eng::KeyCode key, bool pressed) {
+            // Enter (a gamepad's Start) is the tap that opens the chapter wheel.
+            if (key == eng::KeyCode::ENTER) {
+                if (pressed) onTouchEnded(nullptr, nullptr);
+                return true;
+            }
             if (pressed || !panel::isBackKey(key)) return false;
             onKeyReleased(key, nullptr);
             return true;

@@ -3,8 +3,10 @@
 #include "core/Global.h"
 #include "core/PanelSupport.h"
 #include "engine/base/Log.h"
+#include "engine/ui/Button.h"
 #include "hud/GameUILayer.h"
 #include "menu/MainMenu.h"
+#include "menu/SelectPass/SelectPass.h"
 
 bool SelectPassUI::init() {
     if (!Layer::init()) return false;
@@ -14,6 +16,13 @@ bool SelectPassUI::init() {
     panel::listenKeys(
         this,
         [this](eng::KeyCode key, bool pressed) {
+            // Enter (a gamepad's Start) presses the cave door's enter button while it shows.
+            if (key == eng::KeyCode::ENTER) {
+                SelectPass* cave = Global::getInstance()->selectPass;
+                if (pressed && cave && cave->getEnterButton() && cave->getEnterButton()->isVisible())
+                    cave->enterButtonCallBack(cave->getEnterButton(), eng::ui::TouchEventType::ENDED);
+                return true;
+            }
             if (pressed || !panel::isBackKey(key)) return false;
             goBack();
             return true;

@@ -1,11 +1,13 @@
 #include "menu/SelectPass/SmallSelectPass.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/Global.h"
 #include "core/PanelSupport.h"
 #include "economy/BodyPowerLayer.h"
 #include "engine/base/Log.h"
+#include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/render/LabelAtlas.h"
 #include "engine/render/Sprite.h"
@@ -72,14 +74,13 @@ bool SmallSelectPass::init(int caveIndex) {
         buttons_.emplace_back(level, button);
     }
 
+    // The choice starts on the level being played, else on the cave's last open level.
+    int start = int(buttons_.size()) - 1;
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i].first == hub->getPassIndex()) start = int(i);
+    select(start);
     panel::listenKeys(
-        this,
-        [this](eng::KeyCode key, bool pressed) {
-            if (pressed || !panel::isBackKey(key)) return false;
-            if (!leaving_) leaving_ = panel::replaceScene(SelectPassScene::create(caveIndex_));
-            return true;
-        },
-        false);
+        this, [this](eng::KeyCode key, bool pressed) { return onKey(key, pressed); }, false);
     return true;
 }
 
@@ -89,16 +90,65 @@ eng::ui::Button* SmallSelectPass::getLevelButton(int level) const {
     return nullptr;
 }
 
+int SmallSelectPass::getSelectedLevel() const {
+    return selected_ >= 0 ? buttons_[size_t(selected_)].first : 0;
+}
+
+void SmallSelectPass::select(int index) {
+    if (buttons_.empty()) return;
+    index = std::clamp(index, 0, int(buttons_.size()) - 1);
+    if (selected_ >= 0) {
+        eng::ui::Button* old = buttons_[size_t(selected_)].second;
+        old->stopAllActions();
+        old->setScale(1.f);
+    }
+    selected_ = index;
+    buttons_[size_t(selected_)].second->runAction(eng::RepeatForever::create(
+        eng::Sequence::create(eng::ScaleTo::create(0.4f, 1.08f), eng::ScaleTo::create(0.4f, 1.f))));
+}
+
+bool SmallSelectPass::onKey(eng::KeyCode key, bool pressed) {
+    if (panel::isBackKey(key)) {
+        if (!pressed && !leaving_) leaving_ = panel::replaceScene(SelectPassScene::create(caveIndex_));
+        return true;
+    }
+    if (!pressed) return false;
+    switch (key) {
+        case eng::KeyCode::LEFT_ARROW:
+            select(selected_ - 1);
+            return true;
+        case eng::KeyCode::RIGHT_ARROW:
+            select(selected_ + 1);
+            return true;
+        case eng::KeyCode::UP_ARROW:
+            select(selected_ - kColumns);
+            return true;
+        case eng::KeyCode::DOWN_ARROW:
+            select(selected_ + kColumns);
+            return true;
+        case eng::KeyCode::ENTER:
+            if (selected_ >= 0) {
+                panel::playButtonSound();
+                startLevel(buttons_[size_t(selected_)].first);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
 void SmallSelectPass::buttonCallBack(eng::Ref* sender, eng::ui::TouchEventType type) {
     if (type == eng::ui::TouchEventType::BEGAN) panel::playButtonSound();
-    if (type != eng::ui::TouchEventType::ENDED || leaving_) return;
-    for (const auto& [level, button] : buttons_) {
-        if (button != sender) continue;
-        // Like every level start from a menu: fresh lives and 3 stamina, or the stamina panel
-        // when there is not enough.
-        LevelStart::Result result = LevelStart::start(level, true);
-        if (result == LevelStart::Result::Started) leaving_ = true;
-        if (result == LevelStart::Result::NeedStamina) BodyPowerLayer::openOn(this);
-        return;
-    }
+    if (type != eng::ui::TouchEventType::ENDED) return;
+    for (const auto& [level, button] : buttons_)
+        if (button == sender) startLevel(level);
+}
+
+void SmallSelectPass::startLevel(int level) {
+    if (leaving_) return;
+    // Like every level start from a menu: fresh lives and 3 stamina, or the stamina panel when
+    // there is not enough.
+    LevelStart::Result result = LevelStart::start(level, true);
+    if (result == LevelStart::Result::Started) leaving_ = true;
+    if (result == LevelStart::Result::NeedStamina) BodyPowerLayer::openOn(this);
 }

@@ -79,6 +79,17 @@ TEST_F(MainMenuTest, ATapClosesTheIrisAndChangesTheSceneOnceEvenWhenTappedAgain)
     EXPECT_EQ(director()->getNextScene(), nullptr);
 }
 
+TEST_F(MainMenuTest, EnterIsTheTapThatOpensTheWheel) {
+    MainMenu* menu = openMenu(0);
+    ASSERT_NE(menu, nullptr);
+    press(eng::KeyCode::ENTER);
+    EXPECT_TRUE(menu->isLeaving());
+    press(eng::KeyCode::ENTER);  // again, during the iris
+    EXPECT_EQ(irises(menu), 1u);
+    step(frames(MainMenu::kIrisSeconds) + kLeaveFrames);
+    EXPECT_NE(menutest::findNode<SelectPassRotate>(running()), nullptr);
+}
+
 TEST_F(MainMenuTest, ExitButtonAndEscAskTheHostAndTheMenuStays) {
     MainMenu* menu = openMenu(0);
     ASSERT_NE(menu, nullptr);

@@ -166,6 +166,38 @@ TEST_F(SelectPassTest, CaveMouthsLeadToTheNextAndThePreviousCave) {
     EXPECT_FALSE(cave->getCaveMouth(0)->isVisible());
 }
 
+TEST_F(SelectPassTest, TheKeysEnterTheDoorAndChooseAndStartALevel) {
+    SelectPass* cave = openCave();
+    ASSERT_NE(cave, nullptr);
+    step(30);
+    press(eng::KeyCode::ENTER);  // away from the door: nothing
+    EXPECT_FALSE(cave->isHighlightRunning());
+    ASSERT_TRUE(walkUntil(eng::KeyCode::RIGHT_ARROW, [&] { return cave->getEnterButton()->isVisible(); }));
+    step(30);
+    press(eng::KeyCode::ENTER);
+    EXPECT_TRUE(cave->isHighlightRunning());
+
+    // Levels 1 to 3 open, the player last in level 2.
+    Global* hub = Global::getInstance();
+    hub->passDataCache[1][0] = hub->passDataCache[2][0] = "unlock";
+    hub->setPassIndex(2);
+    step(frames(SelectPass::kIrisSeconds) + 2);
+    auto* list = menutest::findNode<SmallSelectPass>(running());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getSelectedLevel(), 2);
+    press(eng::KeyCode::RIGHT_ARROW);
+    EXPECT_EQ(list->getSelectedLevel(), 3);
+    press(eng::KeyCode::RIGHT_ARROW);
+    EXPECT_EQ(list->getSelectedLevel(), 3) << "no further than the last open level";
+    press(eng::KeyCode::UP_ARROW);
+    EXPECT_EQ(list->getSelectedLevel(), 1);
+    press(eng::KeyCode::RIGHT_ARROW);
+    press(eng::KeyCode::ENTER);
+    step();
+    ASSERT_NE(menutest::findNode<GameScene>(running()), nullptr);
+    EXPECT_EQ(hub->getPassIndex(), 2);
+}
+
 TEST_F(SelectPassTest, EscGoesBackToTheMainMenuAndFromTheListToTheCave) {
     openCave();
     press(eng::KeyCode::ESCAPE);
