@@ -68,6 +68,28 @@ TEST_P(CommittedLevels, FileIsAProperLevel) {
     EXPECT_GE(doors, 1);
 }
 
+// Nobody walks off the screen: a player running and jumping towards either side stays on it
+// (a pit may still let it fall out at the bottom).
+TEST_P(CommittedLevels, NobodyLeavesTheScreenSideways) {
+    const int n = GetParam();
+    for (eng::KeyCode way : {eng::KeyCode::LEFT_ARROW, eng::KeyCode::RIGHT_ARROW}) {
+        ASSERT_NE(startLevel(n), nullptr);
+        key(way, true);
+        key(eng::KeyCode::UP_ARROW, true);
+        for (int frame = 0; frame < 300; ++frame) {
+            step();
+            for (GamePlayer* p : manager()->getPlayerVector()) {
+                if (p->getStatus() != PLAYER_ALIVE) continue;
+                const float x = p->getPixelPosition().x;
+                ASSERT_GE(x, 0.f) << "level " << n << ", frame " << frame;
+                ASSERT_LE(x, 1280.f) << "level " << n << ", frame " << frame;
+            }
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_P(CommittedLevels, ReplayWinsWithThreeStars) {
     const int n = GetParam();
     auto replay = Replay::load(replayPath(n));
