@@ -243,8 +243,11 @@ TEST_F(LoadingLayerTest, ReportsAfterTheScreenIsGoneAreIgnored) {
     SUCCEED();
 }
 
-// The game's own work: the texture cache, the sound preloader and the hub worker.
-TEST_F(LoadingLayerTest, TheGamesWorkReportsEveryStep) {
+// The game's own work on the job queue: the texture cache, the sound preloader and the hub
+// step (the sanitizer build's thread checks run these).
+class LoadingLayerThreadTest : public LoadingLayerTest {};
+
+TEST_F(LoadingLayerThreadTest, TheGamesWorkReportsEveryStep) {
     eng::Scene* scene = LoadingLayer::scene();
     run(scene);
     auto* layer = menutest::findNode<LoadingLayer>(scene);
@@ -277,7 +280,7 @@ TEST_F(LoadingLayerTest, WithoutItsSceneFileTheScreenStillLoadsAndGoesOn) {
     EXPECT_NE(director()->getNextScene(), nullptr);
 }
 
-TEST_F(LoadingLayerTest, SplashShowsItsPictureForTheFixedTimeThenTheLoadingScreen) {
+TEST_F(LoadingLayerThreadTest, SplashShowsItsPictureForTheFixedTimeThenTheLoadingScreen) {
     run(ShanPingLayer::scene());
     eng::Scene* splash = running();
     ASSERT_NE(menutest::findNode<ShanPingLayer>(splash), nullptr);
