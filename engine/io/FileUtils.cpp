@@ -1,14 +1,13 @@
 #include "engine/io/FileUtils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "engine/base/Log.h"
@@ -82,28 +81,85 @@ bool FileUtils::isFileExist(const std::string& filename) const {
     return !resolve(filename).empty();
 }
 
-std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& filename) const {
+std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& filename, size_t maxBytes) const {
     std::string path = resolve(filename);
     if (path.empty()) {
         log("FileUtils: file not found: %s", filename.c_str());
         return {};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log("FileUtils: cannot read %s", path.c_str());
-        return {};
-    }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        log("FileUtils: error while reading %s", path.c_str());
-        return {};
-    }
+    std::vector<uint8_t> data;
+    readFile(path, data, maxBytes);
     return data;
 }
 
-std::string FileUtils::getStringFromFile(const std::string& filename) const {
-    std::vector<uint8_t> data = getDataFromFile(filename);
+std::string FileUtils::getStringFromFile(const std::string& filename, size_t maxBytes) const {
+    std::vector<uint8_t> data = getDataFromFile(filename, maxBytes);
     return std::string(data.begin(), data.end());
+}
+
+bool FileUtils::getContents(const std::string& filename, std::string& out, size_t maxBytes) const {
+    out.clear();
+    std::string path = resolve(filename);
+    if (path.empty()) {
+        log("FileUtils: file not found: %s", filename.c_str());
+        return false;
+    }
+    std::vector<uint8_t> data;
+    if (!readFile(path, data, maxBytes)) return false;
+    out.assign(data.begin(), data.end());
+    return true;
+}
+
+bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
+    out.clear();
+    // Non-blocking, so a FIFO in place of a file cannot hang the open; the flag does nothing
+    // for the regular files that are read below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        log("FileUtils: cannot read %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    std::string problem;
+    if (::fstat(fd, &st) != 0)
+        problem = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        problem = "it is a folder, not a file";
+    else if (!S_ISREG(st.st_mode))
+        problem = "it is not a regular file";
+    else if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        problem = std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+                  " a file of this kind may have";
+    if (!problem.empty()) {
+        log("FileUtils: cannot read %s: %s", path.c_str(), problem.c_str());
+        ::close(fd);
+        return false;
+    }
+    // The size is known, but the file may change while it is read: read until its end, at most
+    // one byte past the limit, so a file that grew beyond it is refused too.
+    out.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            log("FileUtils: error while reading %s: %s", path.c_str(), std::strerror(errno));
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<size_t>(n) > maxBytes) {
+            log("FileUtils: cannot read %s: it grew past the %zu bytes a file of this kind may have",
+                path.c_str(), maxBytes);
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    return true;
 }
 
 std::string FileUtils::getWritablePath() const {

@@ -23,9 +23,22 @@ public:
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
 
-    // Empty (and one log line) when the file is missing or unreadable.
-    std::vector<uint8_t> getDataFromFile(const std::string& filename) const;
-    std::string getStringFromFile(const std::string& filename) const;
+    // What a reader takes in at most unless it names its own limit (docs/limits.md): enough
+    // for the largest font, small enough that a wild file cannot exhaust memory.
+    static constexpr size_t kDefaultMaxFileBytes = size_t(64) << 20;
+
+    // Empty (and one log line) when the file is missing, is not a regular file (a folder, a
+    // device), cannot be read or is larger than maxBytes.
+    std::vector<uint8_t> getDataFromFile(const std::string& filename,
+                                         size_t maxBytes = kDefaultMaxFileBytes) const;
+    std::string getStringFromFile(const std::string& filename, size_t maxBytes = kDefaultMaxFileBytes) const;
+    // The same, telling a failure (false, logged) from an empty file (true, empty text).
+    bool getContents(const std::string& filename, std::string& out,
+                     size_t maxBytes = kDefaultMaxFileBytes) const;
+    // The same for a path taken as it is, without the search paths (worker threads, files of
+    // the writable directory). False and one log line naming the path on failure.
+    static bool readFile(const std::string& path, std::vector<uint8_t>& out,
+                         size_t maxBytes = kDefaultMaxFileBytes);
 
     // Always ends with '/'. Created when set.
     std::string getWritablePath() const;

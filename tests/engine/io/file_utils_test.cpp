@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +63,38 @@ TEST_F(FileUtilsTest, MissingFileGivesEmptyAndOneLogLine) {
     EXPECT_EQ(logs.count("/no/such/file"), 1u);
     EXPECT_FALSE(fu->isFileExist("nothing.png"));
     EXPECT_TRUE(fu->isFileExist("map/level1.tmx"));
+}
+
+// What is not a readable file of a sane size is refused with one line naming it, never an
+// exception, a hang or a read of the whole thing.
+TEST_F(FileUtilsTest, FoldersDevicesAndOversizedFilesGiveEmptyAndOneLogLine) {
+    fs::create_directories(first + "/map/level2.tmx");
+    const std::string fifo = root + "/pipe.tmx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    writeRaw(second + "/ten.txt", "0123456789");
+
+    struct Case {
+        std::string name;
+        size_t limit;
+        const char* says;
+    } cases[] = {
+        {"map/level2.tmx", FileUtils::kDefaultMaxFileBytes, "folder"},
+        {first + "/map", FileUtils::kDefaultMaxFileBytes, "folder"},
+        {fifo, FileUtils::kDefaultMaxFileBytes, "not a regular file"},
+        {"/dev/zero", FileUtils::kDefaultMaxFileBytes, "not a regular file"},
+        {"ten.txt", 9, "10 bytes, more than the 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::LogCapture logs;
+        EXPECT_TRUE(fu->getDataFromFile(c.name, c.limit).empty());
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_NE(logs.lines()[0].find(c.says), std::string::npos) << logs.lines()[0];
+        std::vector<uint8_t> out{1, 2, 3};
+        EXPECT_FALSE(FileUtils::readFile(fu->fullPathForFilename(c.name), out, c.limit));
+        EXPECT_TRUE(out.empty());
+    }
+    EXPECT_EQ(fu->getStringFromFile("ten.txt", 10), "0123456789");
 }
 
 TEST_F(FileUtilsTest, WritablePathEndsWithSlashAndIsCreated) {
