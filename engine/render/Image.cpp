@@ -1,23 +1,161 @@
 #include "engine/render/Image.h"
 
+#include <spng.h>
+
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-#include <stb/stb_image.h>
-
+// Only for writing screenshots: reading goes through libspng and libjpeg-turbo, which are
+// fuzzed upstream and let us refuse a picture by its declared size before decoding it.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 namespace eng {
+
+namespace {
+
+// A progressive JPEG can ask for any number of scans, each a pass over the whole picture; real
+// pictures have about ten.
+constexpr int kMaxJpegScans = 100;
+
+bool isPng(const uint8_t* data, size_t size) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return size >= 8 && std::memcmp(data, signature, 8) == 0;
+}
+
+bool isJpeg(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+}
+
+bool tooLarge(uint64_t width, uint64_t height) {
+    return width > uint64_t(Image::kMaxDimension) || height > uint64_t(Image::kMaxDimension);
+}
+
+std::string sizeProblem(uint64_t width, uint64_t height) {
+    return "it declares " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
+           std::to_string(Image::kMaxDimension) + " on a side";
+}
+
+// Decodes into `pixels` (RGBA8, top row first) without a copy of the decoded picture.
+bool decodePng(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& pixels,
+               std::string& error) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    if (!ctx) {
+        error = "out of memory";
+        return false;
+    }
+    // Text and other side chunks are kept by the decoder; a file cannot make it keep more than
+    // the whole file's worth.
+    spng_set_chunk_limits(ctx, Image::kMaxFileBytes, Image::kMaxFileBytes);
+    spng_set_image_limits(ctx, Image::kMaxDimension, Image::kMaxDimension);
+    int rc = spng_set_png_buffer(ctx, data, size);
+    spng_ihdr ihdr{};
+    if (rc == 0) rc = spng_get_ihdr(ctx, &ihdr);
+    if (rc == SPNG_EWIDTH || rc == SPNG_EHEIGHT || rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT) {
+        // The header is read before the limit applies; name the size when it could be read.
+        uint32_t w = size >= 24 ? uint32_t(data[16]) << 24 | data[17] << 16 | data[18] << 8 | data[19] : 0;
+        uint32_t h = size >= 24 ? uint32_t(data[20]) << 24 | data[21] << 16 | data[22] << 8 | data[23] : 0;
+        error = tooLarge(w, h) ? sizeProblem(w, h) : spng_strerror(rc);
+        spng_ctx_free(ctx);
+        return false;
+    }
+    size_t bytes = 0;
+    if (rc == 0) rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &bytes);
+    if (rc == 0) {
+        pixels.resize(bytes);
+        rc = spng_decode_image(ctx, pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    }
+    spng_ctx_free(ctx);
+    if (rc != 0) {
+        error = spng_strerror(rc);
+        pixels.clear();
+        return false;
+    }
+    width = static_cast<int>(ihdr.width);
+    height = static_cast<int>(ihdr.height);
+    return true;
+}
+
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first: libjpeg hands this struct's address back as its own
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpegFail(j_common_ptr cinfo) {
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    cinfo->err->format_message(cinfo, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Level -1 is corrupt data, which libjpeg would paint grey and carry on: a broken file is a
+// failure, not a half-grey picture. Other levels are tracing.
+void jpegMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) jpegFail(cinfo);
+}
+
+void jpegProgress(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxJpegScans) {
+        auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+        std::snprintf(errors->message, sizeof errors->message, "more than %d scans", kMaxJpegScans);
+        std::longjmp(errors->jump, 1);
+    }
+}
+
+// Plain C state only between setjmp and the jumps: nothing here has a destructor to skip.
+bool decodeJpegInto(jpeg_decompress_struct& cinfo, JpegErrors& errors, const uint8_t* data, size_t size,
+                    int& width, int& height, std::vector<uint8_t>& pixels, std::string& error) {
+    if (setjmp(errors.jump)) {
+        error = errors.message;
+        pixels.clear();
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.progress = &errors.progress;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (tooLarge(cinfo.image_width, cinfo.image_height)) {
+        std::snprintf(errors.message, sizeof errors.message, "%s",
+                      sizeProblem(cinfo.image_width, cinfo.image_height).c_str());
+        std::longjmp(errors.jump, 1);
+    }
+    cinfo.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&cinfo);
+    const size_t row = size_t(cinfo.output_width) * 4;
+    pixels.resize(row * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW line = pixels.data() + row * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    width = static_cast<int>(cinfo.output_width);
+    height = static_cast<int>(cinfo.output_height);
+    return true;
+}
+
+bool decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& pixels,
+                std::string& error) {
+    jpeg_decompress_struct cinfo{};
+    JpegErrors errors{};
+    cinfo.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFail;
+    errors.manager.emit_message = jpegMessage;
+    errors.progress.progress_monitor = jpegProgress;
+    const bool ok = decodeJpegInto(cinfo, errors, data, size, width, height, pixels, error);
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
+}  // namespace
 
 Image::Image(int width, int height, std::vector<uint8_t> rgba)
     : width_(width), height_(height), pixels_(std::move(rgba)) {
@@ -34,12 +172,8 @@ std::unique_ptr<Image> Image::fromFile(const std::string& filename) {
 }
 
 std::unique_ptr<Image> Image::fromPath(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log("Image: cannot open %s", path.c_str());
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!FileUtils::readFile(path, bytes, kMaxFileBytes)) return nullptr;  // logged
     return fromData(bytes.data(), bytes.size(), path);
 }
 
@@ -71,21 +205,23 @@ bool Image::readSize(const std::string& path, int& width, int& height) {
 }
 
 std::unique_ptr<Image> Image::fromData(const uint8_t* data, size_t size, const std::string& name) {
-    if (!data || size == 0 || size > size_t(INT32_MAX)) {
+    if (!data || size == 0) {
         log("Image: %s is empty", name.c_str());
         return nullptr;
     }
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
-    if (!pixels) {
-        log("Image: cannot decode %s (%s)", name.c_str(), stbi_failure_reason());
+    auto image = std::make_unique<Image>();
+    std::string error;
+    bool ok = false;
+    if (isPng(data, size))
+        ok = decodePng(data, size, image->width_, image->height_, image->pixels_, error);
+    else if (isJpeg(data, size))
+        ok = decodeJpeg(data, size, image->width_, image->height_, image->pixels_, error);
+    else
+        error = "not a PNG or JPEG file";
+    if (!ok) {
+        log("Image: cannot decode %s (%s)", name.c_str(), error.c_str());
         return nullptr;
     }
-    auto image = std::make_unique<Image>();
-    image->width_ = w;
-    image->height_ = h;
-    image->pixels_.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
-    stbi_image_free(pixels);
     return image;
 }
 

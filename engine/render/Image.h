@@ -13,11 +13,16 @@ namespace eng {
 
 class Image {
 public:
+    // Limits for pictures read from files (docs/limits.md): the largest asset is 1280 x 720;
+    // a file declaring more than this on a side is refused before anything is decoded.
+    static constexpr int kMaxDimension = 4096;
+    static constexpr size_t kMaxFileBytes = size_t(32) << 20;
+
     Image() = default;
     Image(int width, int height, std::vector<uint8_t> rgba);
 
     // PNG or JPEG through the file search path. Null and one log line when the file is
-    // missing, truncated or not a picture.
+    // missing, truncated, not a picture or over the limits above.
     static std::unique_ptr<Image> fromFile(const std::string& filename);
     // Reads an absolute or relative path directly, without the search path (worker threads).
     static std::unique_ptr<Image> fromPath(const std::string& path);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/render/Image.h"
@@ -22,6 +23,10 @@ TEST_F(ImageTextureTest, PngAndJpegKeepTheirSizesHeadless) {
     std::vector<uint8_t> rgb(53 * 19 * 3, 128);
     std::string jpg = dir + "/b.jpg";
     ASSERT_TRUE(stbi_write_jpg(jpg.c_str(), 53, 19, 3, rgb.data(), 90));
+
+    auto grey = eng::Image::fromFile(jpg);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->pixelAt(10, 10), 0x808080FFu);
 
     auto image = eng::Image::fromFile(png);
     ASSERT_TRUE(image);
@@ -67,6 +72,73 @@ TEST_F(ImageTextureTest, BrokenOrMissingImagesGiveNullAndOneLogLine) {
     EXPECT_EQ(eng::Image::fromData(reinterpret_cast<const uint8_t*>(bytes.data()), 40, "head.png"), nullptr);
     ASSERT_EQ(logs.lines().size(), 1u);
     EXPECT_NE(logs.lines()[0].find("head.png"), std::string::npos);
+}
+
+// A PNG made of its signature and a header chunk only, declaring any size.
+std::string pngHeaderOnly(uint32_t width, uint32_t height) {
+    std::string chunk = "IHDR";
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) chunk += char((v >> shift) & 0xff);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char c : chunk) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12);
+    png += chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) png += char((crc >> shift) & 0xff);
+    return png;
+}
+
+TEST_F(ImageTextureTest, PicturesOverTheLimitsAreRefusedBeforeDecoding) {
+    std::string huge = dir + "/huge.png";
+    std::ofstream(huge, std::ios::binary) << pngHeaderOnly(100000, 100000);
+    std::string wide = dir + "/wide.jpg";
+    std::vector<uint8_t> rgb(size_t(eng::Image::kMaxDimension + 1) * 3, 200);
+    ASSERT_TRUE(stbi_write_jpg(wide.c_str(), eng::Image::kMaxDimension + 1, 1, 3, rgb.data(), 90));
+    std::string big = dir + "/big.png";  // sparse: no disk space taken
+    std::ofstream(big, std::ios::binary) << pngHeaderOnly(8, 8);
+    std::filesystem::resize_file(big, eng::Image::kMaxFileBytes + 1);
+    std::string folder = dir + "/folder.png";
+    std::filesystem::create_directory(folder);
+
+    struct Case {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {huge, "100000 x 100000"},
+        {wide, "4097 x 1"},
+        {big, "more than"},
+        {folder, "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        testenv::LogCapture logs;
+        EXPECT_EQ(eng::Image::fromPath(c.path), nullptr);
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_NE(logs.lines()[0].find(c.says), std::string::npos) << logs.lines()[0];
+        EXPECT_NE(logs.lines()[0].find(c.path), std::string::npos) << logs.lines()[0];
+        EXPECT_EQ(eng::Sprite::create(c.path), nullptr);
+    }
+}
+
+TEST_F(ImageTextureTest, TruncatedJpegIsAFailureNotAGreyPicture) {
+    std::vector<uint8_t> rgb(64 * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7);
+    std::string jpg = dir + "/c.jpg";
+    ASSERT_TRUE(stbi_write_jpg(jpg.c_str(), 64, 64, 3, rgb.data(), 90));
+    std::ifstream in(jpg, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(eng::Image::fromPath(jpg));
+    for (size_t keep : {size_t(3), size_t(200), bytes.size() / 2, bytes.size() - 2}) {
+        SCOPED_TRACE(keep);
+        testenv::LogCapture logs;
+        EXPECT_EQ(eng::Image::fromData(reinterpret_cast<const uint8_t*>(bytes.data()), keep, "cut.jpg"),
+                  nullptr);
+        EXPECT_EQ(logs.count("cut.jpg"), 1u);
+    }
 }
 
 TEST_F(ImageTextureTest, UnusedTexturesAreDroppedOnlyWhenNobodyHoldsThem) {
