@@ -12,6 +12,9 @@ namespace eng {
 
 namespace {
 
+// Scene files are a few kilobytes.
+constexpr size_t kMaxFileBytes = size_t(1) << 20;
+
 bool parseColor(const char* text, Color4B& out) {
     size_t len = std::strlen(text);
     if (text[0] != '#' || (len != 7 && len != 9)) return false;
@@ -62,8 +65,14 @@ struct Builder {
         return node;
     }
 
-    // Builds the node and its subtree (autoreleased); null on the first failure.
-    Node* build(const pugi::xml_node& xml) {
+    // Builds the node and its subtree (autoreleased); null on the first failure. The depth is
+    // bounded so that no file can run the builder (or the node tree later) out of stack.
+    Node* build(const pugi::xml_node& xml, int depth) {
+        if (depth >= SceneReader::kMaxNestingDepth) {
+            SceneElement(&xml, error)
+                .fail("nodes nest deeper than " + std::to_string(SceneReader::kMaxNestingDepth) + " levels");
+            return nullptr;
+        }
         Node* node = makeNode(xml);
         if (!node) return nullptr;
         const bool plain = std::strcmp(xml.attribute("type").as_string(), "Node") == 0;
@@ -84,7 +93,7 @@ struct Builder {
         node->setOpacity(static_cast<uint8_t>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity));
 
         for (pugi::xml_node child : xml.children("node")) {
-            Node* built = build(child);
+            Node* built = build(child, depth + 1);
             if (!built) return nullptr;  // the partial tree is autoreleased and goes with the pool
             node->addChild(built, child.attribute("z").as_int());
         }
@@ -118,7 +127,7 @@ Node* SceneReader::createNodeWithString(const std::string& xml, const std::strin
         return nullptr;
     }
     Builder builder{sourceName, {}};
-    Node* root = builder.build(rootXml);
+    Node* root = builder.build(rootXml, 0);
     if (!root) {
         log("SceneReader: %s: %s", sourceName.c_str(), builder.error.c_str());
         return nullptr;
@@ -134,9 +143,10 @@ Node* SceneReader::createNodeWithFile(const std::string& filename) {
         log("SceneReader: cannot find %s", filename.c_str());
         return nullptr;
     }
-    std::string xml = files->getStringFromFile(filename);
+    std::string xml;
+    if (!files->getContents(filename, xml, kMaxFileBytes)) return nullptr;  // logged
     if (xml.empty()) {
-        log("SceneReader: %s is empty or unreadable", filename.c_str());
+        log("SceneReader: %s is empty", filename.c_str());
         return nullptr;
     }
     return createNodeWithString(xml, filename);

@@ -45,9 +45,12 @@ using SceneNodeFactory = std::function<Node*(SceneElement&)>;
 
 class SceneReader {
 public:
+    // Limits (docs/limits.md): files over 1 MiB and node trees deeper than this are refused.
+    static constexpr int kMaxNestingDepth = 64;
+
     // The root of the tree (autoreleased). Null and one log line naming the file and the
     // problem when the file is missing, not well-formed, not a version-1 scene, holds a node
-    // of an unknown type or names an image or font that cannot be loaded.
+    // of an unknown type, names an image or font that cannot be loaded or is over a limit.
     static Node* createNodeWithFile(const std::string& filename);
     // The same for a document in memory; sourceName names it in the log line.
     static Node* createNodeWithString(const std::string& xml, const std::string& sourceName);

@@ -128,10 +128,11 @@ int wholePixels(double v) {
     return static_cast<int>(v);
 }
 
-ValueVector readPoints(const char* text) {
-    ValueVector points;
+// False when the list holds more points than an object may have.
+bool readPoints(const char* text, ValueVector& points) {
     const char* p = text;
     while (*p) {
+        if (points.size() >= size_t(TMXMapInfo::kMaxPointsPerObject)) return false;
         char* end = nullptr;
         double x = std::strtod(p, &end);
         if (end == p) break;
@@ -146,7 +147,16 @@ ValueVector readPoints(const char* text) {
         points.emplace_back(std::move(point));
         while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
     }
-    return points;
+    return true;
+}
+
+std::string atMost(int64_t limit) {
+    return "(at most " + std::to_string(limit) + ")";
+}
+
+std::string tiles(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " tiles (at most " +
+           std::to_string(TMXMapInfo::kMaxTilesPerSide) + " a side)";
 }
 
 }  // namespace
@@ -154,6 +164,8 @@ ValueVector readPoints(const char* text) {
 struct TMXParser {
     TMXMapInfo& map;
     std::string sourceName;
+    int64_t tilesInLayers = 0;
+    int objects = 0;
 
     bool fail(const char* what, const std::string& detail = {}) {
         if (detail.empty())
@@ -165,6 +177,9 @@ struct TMXParser {
 
     bool readTilesetBody(const pugi::xml_node& ts, const std::string& baseDir, TMXTilesetInfo& info) {
         info.name = ts.attribute("name").as_string();
+        const int tw = ts.attribute("tilewidth").as_int(), th = ts.attribute("tileheight").as_int();
+        if (tw < 0 || th < 0 || tw > TMXMapInfo::kMaxTileSize || th > TMXMapInfo::kMaxTileSize)
+            return fail("tileset has a bad tile size:", info.name + " " + atMost(TMXMapInfo::kMaxTileSize));
         info.tileSize = {ts.attribute("tilewidth").as_float(), ts.attribute("tileheight").as_float()};
         info.spacing = ts.attribute("spacing").as_int();
         info.margin = ts.attribute("margin").as_int();
@@ -184,28 +199,33 @@ struct TMXParser {
     }
 
     bool readTileset(const pugi::xml_node& node, const std::string& baseDir) {
+        if (map.tilesets_.size() >= size_t(TMXMapInfo::kMaxTilesets))
+            return fail("too many tilesets", atMost(TMXMapInfo::kMaxTilesets));
         TMXTilesetInfo info;
         info.firstGid = node.attribute("firstgid").as_uint(1);
         if (pugi::xml_attribute source = node.attribute("source")) {
             std::string tsxPath = resolveRelative(baseDir, source.as_string());
             FileUtils* files = FileUtils::getInstance();
             if (!files->isFileExist(tsxPath)) return fail("cannot find tileset", tsxPath);
-            std::string xml = files->getStringFromFile(tsxPath);
+            std::string xml;
+            if (!files->getContents(tsxPath, xml, TMXMapInfo::kMaxTilesetFileBytes)) return false;  // logged
             pugi::xml_document doc;
             pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
             if (!result)
                 return fail("tileset is not well-formed XML:", tsxPath + " (" + result.description() + ")");
             pugi::xml_node ts = doc.child("tileset");
             if (!ts) return fail("tileset file has no <tileset>:", tsxPath);
-            readTilesetBody(ts, dirOf(tsxPath), info);
-        } else {
-            readTilesetBody(node, baseDir, info);
+            if (!readTilesetBody(ts, dirOf(tsxPath), info)) return false;
+        } else if (!readTilesetBody(node, baseDir, info)) {
+            return false;
         }
         map.tilesets_.push_back(std::move(info));
         return true;
     }
 
     bool readLayer(const pugi::xml_node& node) {
+        if (map.layers_.size() >= size_t(TMXMapInfo::kMaxLayers))
+            return fail("too many tile layers", atMost(TMXMapInfo::kMaxLayers));
         TMXLayerInfo layer;
         layer.name = node.attribute("name").as_string();
         layer.width = node.attribute("width").as_int(map.mapWidth_);
@@ -214,9 +234,14 @@ struct TMXParser {
         layer.opacity = node.attribute("opacity").as_float(1.f);
         layer.offset = {node.attribute("offsetx").as_float(), node.attribute("offsety").as_float()};
         layer.properties = readProperties(node);
-        if (layer.width <= 0 || layer.height <= 0 || int64_t(layer.width) * layer.height > 16'000'000)
-            return fail("layer has a bad size:", layer.name);
+        if (layer.width <= 0 || layer.height <= 0 || layer.width > TMXMapInfo::kMaxTilesPerSide ||
+            layer.height > TMXMapInfo::kMaxTilesPerSide)
+            return fail("layer has a bad size:", layer.name + " is " + tiles(layer.width, layer.height));
         const size_t count = static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height);
+        tilesInLayers += int64_t(count);
+        if (tilesInLayers > TMXMapInfo::kMaxTilesInAllLayers)
+            return fail("the tile layers hold too many tiles", atMost(TMXMapInfo::kMaxTilesInAllLayers));
+        layer.gids.reserve(count);
 
         pugi::xml_node data = node.child("data");
         if (!data) return fail("layer has no <data>:", layer.name);
@@ -233,6 +258,8 @@ struct TMXParser {
                 char* end = nullptr;
                 unsigned long gid = std::strtoul(p, &end, 10);
                 if (end == p) return fail("bad csv tile data in layer", layer.name);
+                if (layer.gids.size() == count)
+                    return fail("tile data has the wrong length in layer", layer.name);
                 layer.gids.push_back(static_cast<uint32_t>(gid));
                 p = end;
             }
@@ -254,8 +281,11 @@ struct TMXParser {
                 layer.gids[i] = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 |
                                 uint32_t(bytes[4 * i + 2]) << 16 | uint32_t(bytes[4 * i + 3]) << 24;
         } else if (encoding.empty()) {
-            for (pugi::xml_node tile : data.children("tile"))
+            for (pugi::xml_node tile : data.children("tile")) {
+                if (layer.gids.size() == count)
+                    return fail("tile data has the wrong length in layer", layer.name);
                 layer.gids.push_back(tile.attribute("gid").as_uint());
+            }
         } else {
             return fail(("unknown encoding \"" + encoding + "\" in layer").c_str(), layer.name);
         }
@@ -264,12 +294,14 @@ struct TMXParser {
         return true;
     }
 
-    void readObjectGroup(const pugi::xml_node& node) {
+    bool readObjectGroup(const pugi::xml_node& node) {
         TMXObjectGroup group;
         group.name_ = node.attribute("name").as_string();
         group.properties_ = readProperties(node);
         const int mapHeightPx = wholePixels(map.getMapSizeInPixels().height);
         for (pugi::xml_node obj : node.children("object")) {
+            if (++objects > TMXMapInfo::kMaxObjects)
+                return fail("too many objects", atMost(TMXMapInfo::kMaxObjects));
             ValueMap object = readProperties(obj);
             // Whole pixels: fractions are dropped before the flip, as the level files expect.
             const int x = wholePixels(obj.attribute("x").as_double());
@@ -291,13 +323,21 @@ struct TMXParser {
             setOwn("y", bool(obj.attribute("y")), Value(wholePixels(double(int64_t(mapHeightPx) - y - h))));
             setOwn("width", bool(obj.attribute("width")), Value(w));
             setOwn("height", bool(obj.attribute("height")), Value(h));
-            if (pugi::xml_node line = obj.child("polyline"))
-                setOwn("polylinePoints", true, Value(readPoints(line.attribute("points").as_string())));
-            if (pugi::xml_node poly = obj.child("polygon"))
-                setOwn("polygonPoints", true, Value(readPoints(poly.attribute("points").as_string())));
+            for (const char* shape : {"polyline", "polygon"}) {
+                pugi::xml_node line = obj.child(shape);
+                if (!line) continue;
+                ValueVector points;
+                if (!readPoints(line.attribute("points").as_string(), points))
+                    return fail("an object has too many points:",
+                                std::string(obj.attribute("name").as_string()) + " " +
+                                    atMost(TMXMapInfo::kMaxPointsPerObject));
+                setOwn(std::strcmp(shape, "polyline") == 0 ? "polylinePoints" : "polygonPoints", true,
+                       Value(std::move(points)));
+            }
             group.objects_.push_back(std::move(object));
         }
         map.objectGroups_.push_back(std::move(group));
+        return true;
     }
 
     bool readMap(const pugi::xml_node& root, const std::string& baseDir) {
@@ -310,6 +350,10 @@ struct TMXParser {
         if (map.mapWidth_ <= 0 || map.mapHeight_ <= 0 || map.tileSize_.width <= 0 ||
             map.tileSize_.height <= 0)
             return fail("map has no size");
+        if (map.mapWidth_ > TMXMapInfo::kMaxTilesPerSide || map.mapHeight_ > TMXMapInfo::kMaxTilesPerSide)
+            return fail("map is too large:", tiles(map.mapWidth_, map.mapHeight_));
+        if (map.tileSize_.width > TMXMapInfo::kMaxTileSize || map.tileSize_.height > TMXMapInfo::kMaxTileSize)
+            return fail("map tiles are too large", atMost(TMXMapInfo::kMaxTileSize));
         map.properties_ = readProperties(root);
         for (pugi::xml_node child : root.children()) {
             const char* name = child.name();
@@ -318,7 +362,7 @@ struct TMXParser {
             } else if (std::strcmp(name, "layer") == 0) {
                 if (!readLayer(child)) return false;
             } else if (std::strcmp(name, "objectgroup") == 0) {
-                readObjectGroup(child);
+                if (!readObjectGroup(child)) return false;
             }
         }
         return true;
@@ -352,9 +396,10 @@ std::unique_ptr<TMXMapInfo> TMXMapInfo::parse(const std::string& filename) {
         log("TMX: cannot find %s", filename.c_str());
         return nullptr;
     }
-    std::string xml = files->getStringFromFile(filename);
+    std::string xml;
+    if (!files->getContents(filename, xml, kMaxFileBytes)) return nullptr;  // logged
     if (xml.empty()) {
-        log("TMX: %s is empty or unreadable", filename.c_str());
+        log("TMX: %s is empty", filename.c_str());
         return nullptr;
     }
     // Tilesets and images are named relative to the map; keep them relative to the name we

@@ -80,8 +80,23 @@ private:
 
 class TMXMapInfo {
 public:
+    // Limits for level files (docs/limits.md). A level is 32 x 18 tiles with two layers and a
+    // few dozen objects; these leave ample room and keep a hostile file from asking for
+    // gigabytes. Over a limit the map is refused (objects and points: the file is refused
+    // too, since a level cut short would play wrong).
+    static constexpr size_t kMaxFileBytes = size_t(4) << 20;
+    static constexpr size_t kMaxTilesetFileBytes = size_t(1) << 20;
+    static constexpr int kMaxTilesPerSide = 256;
+    static constexpr int64_t kMaxTilesInAllLayers = 262144;  // four layers of 256 x 256
+    static constexpr int kMaxLayers = 32;
+    static constexpr int kMaxTilesets = 32;
+    static constexpr int kMaxTileSize = 1024;  // pixels
+    static constexpr int kMaxObjects = 4096;   // in all groups
+    static constexpr int kMaxPointsPerObject = 1024;
+
     // Parses a map found through the search paths. Null and one log line naming the file when
-    // it is missing, not well-formed, not orthogonal, or holds data that cannot be decoded.
+    // it is missing, not well-formed, not orthogonal, over a limit above, or holds data that
+    // cannot be decoded.
     static std::unique_ptr<TMXMapInfo> parse(const std::string& filename);
     // The same for a document in memory; baseDir is the folder relative file names (tilesets,
     // images) are taken from, sourceName names the document in the log line.

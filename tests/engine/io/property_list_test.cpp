@@ -86,6 +86,42 @@ TEST(PlistReadTest, BadDocumentsGiveFalseAnEmptyMapAndOneLogLine) {
     EXPECT_EQ(logs.lines().size(), 1u);
 }
 
+TEST(PlistReadTest, NestingIsBoundedAndWildNumbersAreTamed) {
+    auto nested = [](int levels, const char* element) {
+        std::string xml = "<plist><dict>";
+        for (int i = 0; i < levels; ++i) xml += std::string("<key>k</key><") + element + ">";
+        for (int i = 0; i < levels; ++i) xml += std::string("</") + element + ">";
+        return xml + "</dict></plist>";
+    };
+    ValueMap map;
+    EXPECT_TRUE(
+        eng::PropertyList::readString(nested(eng::PropertyList::kMaxNestingDepth - 1, "dict"), map, "ok"));
+    for (const char* element : {"dict", "array"}) {
+        for (int levels : {eng::PropertyList::kMaxNestingDepth, 100000}) {
+            SCOPED_TRACE(std::string(element) + " " + std::to_string(levels));
+            testenv::LogCapture logs;
+            map = {{"stale", Value(1)}};
+            EXPECT_FALSE(eng::PropertyList::readString(nested(levels, element), map, "deep.plist"));
+            EXPECT_TRUE(map.empty());
+            ASSERT_EQ(logs.lines().size(), 1u);
+            EXPECT_EQ(logs.count("nests deeper than 64"), 1u) << logs.lines()[0];
+        }
+    }
+
+    testenv::LogCapture logs;
+    ASSERT_TRUE(eng::PropertyList::readString(
+        "<plist><dict><key>big</key><integer>99999999999</integer><key>small</key><integer>-99999999999</"
+        "integer>"
+        "<key>inf</key><real>inf</real><key>nan</key><real>nan</real><key>huge</key><real>1e999</real>"
+        "<key>fine</key><real>2.5</real></dict></plist>",
+        map, "wild.plist"));
+    EXPECT_EQ(valueForKey(map, "big").asInt(), 2147483647);
+    EXPECT_EQ(valueForKey(map, "small").asInt(), -2147483647 - 1);
+    for (const char* key : {"inf", "nan", "huge"}) EXPECT_EQ(valueForKey(map, key).asFloat(), 0.f) << key;
+    EXPECT_EQ(valueForKey(map, "fine").asFloat(), 2.5f);
+    EXPECT_EQ(logs.lines().size(), 1u) << "one line for the document, not one per number";
+}
+
 TEST(PlistValueTest, ConversionsBetweenTypes) {
     EXPECT_EQ(Value("12").asInt(), 12);
     EXPECT_EQ(Value("2.9").asInt(), 2);

@@ -170,4 +170,28 @@ TEST_F(SceneReaderTest, BadFilesGiveNullAndOneLogLine) {
     }
 }
 
+// A deep file is refused with one line, not walked until the stack runs out; a tree within
+// the limit is built whole.
+TEST_F(SceneReaderTest, NestingIsBoundedAndTheLimitIsExact) {
+    auto nested = [](int levels) {
+        std::string xml = "<scene version=\"1\">";
+        for (int i = 0; i < levels; ++i) xml += "<node type=\"Node\" name=\"n" + std::to_string(i) + "\">";
+        for (int i = 0; i < levels; ++i) xml += "</node>";
+        return xml + "</scene>";
+    };
+    eng::RefPtr<Node> deepest(
+        SceneReader::createNodeWithString(nested(SceneReader::kMaxNestingDepth), "ok.csb"));
+    ASSERT_NE(deepest.get(), nullptr);
+    const std::string last = "n" + std::to_string(SceneReader::kMaxNestingDepth - 1);
+    EXPECT_NE(SceneReader::findNodeByName(deepest.get(), last), nullptr);
+
+    for (int levels : {SceneReader::kMaxNestingDepth + 1, 100000}) {
+        SCOPED_TRACE(levels);
+        testenv::LogCapture logs;
+        EXPECT_EQ(SceneReader::createNodeWithString(nested(levels), "deep.csb"), nullptr);
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(logs.count("nest deeper than 64"), 1u) << logs.lines()[0];
+    }
+}
+
 }  // namespace

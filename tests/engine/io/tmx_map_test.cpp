@@ -2,6 +2,8 @@
 // external tilesets, drawing through the renderer, and refusal of bad files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -248,6 +250,82 @@ TEST(TmxBadInputTest, RefusedWithOneLogLine) {
         EXPECT_EQ(logs.count(c.logFragment), 1u) << (logs.lines().empty() ? "" : logs.lines()[0]);
         EXPECT_EQ(logs.count("inline.tmx"), 1u);
     }
+}
+
+// Files asking for more than a level ever needs are refused before anything is allocated for
+// them: a billion declared tiles, a 4000 x 4000 layer, thousands of layers or objects.
+TEST(TmxBadInputTest, OverTheLimitsRefusedWithOneLogLine) {
+    auto repeat = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    auto csvLayer = [](int w, int h) {
+        std::string data;
+        for (int i = 0; i < w * h; ++i) data += i ? ",1" : "1";
+        return "<layer name=\"g\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+               "\"><data encoding=\"csv\">" + data + "</data></layer>";
+    };
+    auto sized = [](int w, int h, const std::string& body) {
+        return "<map orientation=\"orthogonal\" width=\"" + std::to_string(w) + "\" height=\"" +
+               std::to_string(h) + "\" tilewidth=\"40\" tileheight=\"40\">" + body + "</map>";
+    };
+    struct TextCase {
+        const char* what;
+        std::string xml;
+        const char* logFragment;
+    };
+    const TextCase texts[] = {
+        {"a billion declared tiles", sized(100000, 10000, ""), "100000 x 10000 tiles"},
+        {"a 4000 x 4000 layer", sized(32, 18, "<layer name=\"big\" width=\"4000\" height=\"4000\"/>"),
+         "big is 4000 x 4000 tiles"},
+        {"too many tiles in all layers", sized(256, 256, repeat(csvLayer(256, 256), 5)), "too many tiles"},
+        {"too many layers", mapWith("", repeat(csvLayer(2, 1), eng::TMXMapInfo::kMaxLayers + 1)),
+         "too many tile layers"},
+        {"huge tiles",
+         "<map orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"100000\" "
+         "tileheight=\"40\"/>",
+         "tiles are too large"},
+        {"too many objects",
+         mapWith("", "<objectgroup name=\"obstacle\">" +
+                         repeat("<object name=\"star\" x=\"1\" y=\"1\"/>", eng::TMXMapInfo::kMaxObjects + 1) +
+                         "</objectgroup>"),
+         "too many objects"},
+        {"too many points",
+         mapWith("", "<objectgroup name=\"physics\"><object name=\"terraChain\"><polyline points=\"" +
+                         repeat("1,2 ", eng::TMXMapInfo::kMaxPointsPerObject + 1) +
+                         "\"/></object></objectgroup>"),
+         "terraChain (at most 1024)"},
+        {"csv with more tiles than the layer",
+         mapWith("",
+                 "<layer name=\"g\" width=\"2\" height=\"1\">"
+                 "<data encoding=\"csv\">" +
+                     repeat("1,", 100000) + "1</data></layer>"),
+         "wrong length"},
+        {"tileset that is a folder", mapWith("", "<tileset firstgid=\"1\" source=\".\"/>"), "folder"},
+    };
+    for (const TextCase& c : texts) {
+        SCOPED_TRACE(c.what);
+        testenv::LogCapture logs;
+        EXPECT_EQ(eng::TMXMapInfo::parseString(c.xml, "engine/tmx", "inline.tmx"), nullptr);
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(logs.count(c.logFragment), 1u) << logs.lines()[0];
+    }
+    // Four full layers of the largest map are still a map.
+    testenv::LogCapture logs;
+    auto largest =
+        eng::TMXMapInfo::parseString(sized(256, 256, repeat(csvLayer(256, 256), 4)), "", "largest.tmx");
+    ASSERT_NE(largest, nullptr);
+    EXPECT_EQ(largest->getLayers().size(), 4u);
+    EXPECT_TRUE(logs.lines().empty());
+
+    // A file larger than any level is not read at all.
+    const std::string big = testenv::freshWritableDir() + "/big.tmx";
+    std::ofstream(big) << mapWith("", "");
+    std::filesystem::resize_file(big, eng::TMXMapInfo::kMaxFileBytes + 1);
+    EXPECT_EQ(eng::TMXMapInfo::parse(big), nullptr);
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(logs.count("more than"), 1u);
 }
 
 TEST(TmxBadInputTest, WildNumbersSaturateInsteadOfOverflowing) {
