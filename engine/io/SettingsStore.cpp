@@ -2,10 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -16,13 +13,16 @@ namespace eng {
 namespace {
 
 // The file is plain text: a header naming the application, one "key=value" line per entry,
-// and an end line. A file without both markers was cut short (or is not ours), so it is not
-// trusted at all.
+// and an end line. Every sound line is kept, whatever else the file holds: one damaged line
+// must not cost the player every setting. A last line without its newline was cut short (its
+// value may be missing digits), so it is not trusted.
 std::string header() {
     return "# " + FileUtils::getApplicationName() + " settings 1";
 }
 constexpr const char* kFooter = "# end";
 constexpr const char* kFileName = "settings.ini";
+// Real files hold a few dozen short lines.
+constexpr size_t kMaxFileBytes = size_t(1) << 20;
 
 SettingsStore* g_store = nullptr;
 std::mutex g_instanceMutex;
@@ -30,7 +30,7 @@ std::mutex g_instanceMutex;
 bool validKey(const std::string& key) {
     if (key.empty()) return false;
     for (char c : key)
-        if (c == '=' || c == '\n' || c == '\r' || c == '#') return false;
+        if (c == '=' || c == '\n' || c == '\r' || c == '#' || c == '\0') return false;
     return true;
 }
 
@@ -44,30 +44,40 @@ bool parseInt(const std::string& text, long& out) {
     return true;
 }
 
-// Parses the whole file; false when anything in it is off.
-bool parse(const std::string& text, std::map<std::string, std::string>& values) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != header()) return false;
-    bool ended = false;
-    while (std::getline(in, line)) {
-        if (ended) {
-            if (!line.empty()) return false;
+// Reads every sound line into values; returns the number of lines that were not.
+size_t parse(const std::string& text, std::map<std::string, std::string>& values) {
+    const std::string head = header();
+    size_t damaged = 0;
+    bool sawHeader = false, sawFooter = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t newline = text.find('\n', start);
+        if (newline == std::string::npos) {  // cut short
+            ++damaged;
+            break;
+        }
+        std::string line = text.substr(start, newline - start);
+        start = newline + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // edited on another system
+        if (line == head) {
+            sawHeader = true;
             continue;
         }
         if (line == kFooter) {
-            ended = true;
+            sawFooter = true;
             continue;
         }
+        if (line.empty()) continue;
         size_t eq = line.find('=');
-        if (eq == std::string::npos) return false;
-        std::string key = line.substr(0, eq);
-        std::string value = line.substr(eq + 1);
         long v = 0;
-        if (!validKey(key) || !parseInt(value, v)) return false;
-        values[key] = value;
+        if (eq == std::string::npos || !validKey(line.substr(0, eq)) || !parseInt(line.substr(eq + 1), v)) {
+            ++damaged;
+            continue;
+        }
+        values[line.substr(0, eq)] = line.substr(eq + 1);
     }
-    return ended;
+    if (!sawHeader || !sawFooter) ++damaged;
+    return damaged;
 }
 
 }  // namespace
@@ -95,28 +105,17 @@ void SettingsStore::loadLocked() {
     std::string path = filePath();
     std::error_code missing;
     if (!std::filesystem::exists(path, missing) && !missing) return;  // first run: no settings yet
-    errno = 0;
-    std::ifstream in;
-    if (std::filesystem::is_directory(path, missing))
-        errno = EISDIR;
-    else
-        in.open(path, std::ios::binary);
-    if (!in.is_open()) {
-        // The player's settings are still in there: play on the defaults, and leave the file
-        // alone rather than write the defaults over it.
-        log("SettingsStore: cannot read %s (%s); using the default settings and leaving the file as it is",
-            path.c_str(), errno ? std::strerror(errno) : "not readable");
+    std::vector<uint8_t> bytes;
+    if (!FileUtils::readFile(path, bytes, kMaxFileBytes)) {
+        // Logged. The player's settings may still be in there: play on the defaults, and leave
+        // the file alone rather than write the defaults over it.
         keepFile_ = true;
         return;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    std::map<std::string, std::string> parsed;
-    if (!parse(buffer.str(), parsed)) {
-        log("SettingsStore: %s is damaged; starting from empty settings", path.c_str());
-        return;
-    }
-    values_ = std::move(parsed);
+    const size_t damaged = parse(std::string(bytes.begin(), bytes.end()), values_);
+    if (damaged > 0)
+        log("SettingsStore: %s is damaged; kept its %zu sound settings, the next change rewrites it",
+            path.c_str(), values_.size());
 }
 
 void SettingsStore::saveLocked() {

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,29 +79,70 @@ TEST_F(SettingsStoreTest, LeftoverTemporaryFileFromACrashIsIgnored) {
     EXPECT_EQ(restart()->getIntegerForKey("coins"), 11);
 }
 
-TEST_F(SettingsStoreTest, DamagedFileReadsEmptyIsLoggedOnceAndReplaced) {
-    const std::vector<std::pair<const char*, std::string>> damaged = {
-        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0garbage", 18)},
-        {"cut short", "# jumpgame settings 1\ncoins=10\nlives=3"},
-        {"cut inside a value", "# jumpgame settings 1\ncoins="},
-        {"not a number", "# jumpgame settings 1\ncoins=ten\n# end\n"},
-        {"no header", "coins=10\n# end\n"},
-        {"empty", ""},
+// One bad line must not cost every setting: the sound lines are kept, the damage is logged
+// once, and the next change writes a sound file.
+TEST_F(SettingsStoreTest, DamagedFileKeepsItsSoundLinesAndIsLoggedOnce) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::map<std::string, int> kept;
     };
-    for (const auto& [name, text] : damaged) {
-        SCOPED_TRACE(name);
+    const Case cases[] = {
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0garbage", 18), {}},
+        {"cut short", "# jumpgame settings 1\ncoins=10\nlives=3", {{"coins", 10}}},
+        {"cut inside a value", "# jumpgame settings 1\ncoins=", {}},
+        {"one value not a number", "# jumpgame settings 1\ncoins=ten\nlives=3\n# end\n", {{"lives", 3}}},
+        {"a line without =",
+         "# jumpgame settings 1\ncoins=7\nnonsense\nlives=3\n# end\n",
+         {{"coins", 7}, {"lives", 3}}},
+        {"a value out of range",
+         "# jumpgame settings 1\ncoins=99999999999\nlives=3\n# end\n",
+         {{"lives", 3}}},
+        {"no header", "coins=10\n# end\n", {{"coins", 10}}},
+        {"line ends of another system", "# jumpgame settings 1\r\ncoins=4\r\n# end\r\n", {{"coins", 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SettingsStore* s = restart();
-        writeRaw(s->filePath(), text);
+        writeRaw(s->filePath(), c.text);
+        testenv::LogCapture logs;
+        for (const char* key : {"coins", "lives"}) {
+            auto it = c.kept.find(key);
+            EXPECT_EQ(s->hasKey(key), it != c.kept.end()) << key;
+            EXPECT_EQ(s->getIntegerForKey(key), it != c.kept.end() ? it->second : 0) << key;
+        }
+        const size_t expectedLogs = std::string(c.name) == "line ends of another system" ? 0u : 1u;
+        EXPECT_EQ(logs.count("damaged"), expectedLogs);
+        s->setIntegerForKey("music", 5);
+        s = restart();
+        EXPECT_EQ(s->getIntegerForKey("music"), 5);
+        for (const auto& [key, value] : c.kept) EXPECT_EQ(s->getIntegerForKey(key), value) << key;
+        EXPECT_EQ(logs.count("damaged"), expectedLogs) << "the rewritten file is sound";
+    }
+}
+
+// An empty file holds nothing to keep and is replaced by the next change; a file larger than
+// any settings file is not read at all (one line), and, as an unreadable one, left as it is.
+TEST_F(SettingsStoreTest, EmptyOrHugeFileReadsEmpty) {
+    SettingsStore* s = restart();
+    const std::string path = s->filePath();
+    struct Case {
+        const char* name;
+        size_t size;  // 0: left empty
+        bool replaced;
+    } cases[] = {{"empty", 0, true}, {"larger than any settings file", size_t(2) << 20, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(path, c.size ? "# jumpgame settings 1\ncoins=3\n# end\n" : "");
+        if (c.size) std::filesystem::resize_file(path, c.size);
+        s = restart();
         testenv::LogCapture logs;
         EXPECT_EQ(s->getIntegerForKey("coins"), 0);
-        EXPECT_FALSE(s->hasKey("lives"));
-        EXPECT_EQ(s->getIntegerForKey("coins"), 0);
-        EXPECT_EQ(logs.count("damaged"), 1u);
-        s->setIntegerForKey("lives", 5);
-        s = restart();
-        EXPECT_EQ(s->getIntegerForKey("lives"), 5);
-        EXPECT_EQ(s->getIntegerForKey("coins"), 0);
-        EXPECT_EQ(logs.count("damaged"), 1u) << "the rewritten file is sound";
+        EXPECT_EQ(logs.lines().size(), 1u);
+        s->setIntegerForKey("coins", 8);
+        EXPECT_EQ(s->getIntegerForKey("coins"), 8);
+        EXPECT_EQ(std::filesystem::file_size(path) != c.size, c.replaced);
+        EXPECT_EQ(restart()->getIntegerForKey("coins"), c.replaced ? 8 : 0);
     }
 }
 
