@@ -20,9 +20,28 @@ float minus1To1() {
     return random01() * 2.f - 1.f;
 }
 
+// A number of the file, or the fallback when it is absent or would not be finite as a float
+// (1e300 is a fine double but no float): infinities make NaNs a few steps later.
 float number(const ValueMap& dict, const char* key, float fallback = 0.f) {
     const Value& v = valueForKey(dict, key);
-    return v.isNull() ? fallback : v.asFloat();
+    if (v.isNull()) return fallback;
+    const float f = v.asFloat();
+    return std::isfinite(f) ? f : fallback;
+}
+
+// GL's blend factors: zero, one, the colour/alpha factors and the constant ones.
+bool isBlendFactor(double v) {
+    return v == 0 || v == 1 || (v >= 0x300 && v <= 0x308 && v == std::floor(v)) ||
+           (v >= 0x8001 && v <= 0x8004 && v == std::floor(v));
+}
+
+uint32_t blendFactor(const ValueMap& dict, const char* key, uint32_t fallback) {
+    const Value& v = valueForKey(dict, key);
+    if (v.isNull()) return fallback;
+    const double d = v.asDouble();
+    if (isBlendFactor(d)) return static_cast<uint32_t>(d);
+    log("ParticleSystem: %s %s is not a blend factor; using %u", key, v.asString().c_str(), fallback);
+    return fallback;
 }
 
 Color4F color(const ValueMap& dict, const std::string& prefix, float fallback) {
@@ -32,8 +51,9 @@ Color4F color(const ValueMap& dict, const std::string& prefix, float fallback) {
             number(dict, (prefix + "Alpha").c_str(), fallback)};
 }
 
+// NaN reads as 0: the result is turned into a byte, and a NaN there is undefined behaviour.
 float clamp01(float v) {
-    return std::clamp(v, 0.f, 1.f);
+    return v > 0.f ? (v < 1.f ? v : 1.f) : 0.f;
 }
 
 // A file (or a caller) asking for millions of particles would exhaust memory long before
@@ -108,10 +128,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
     startColorVar_ = color(dict, "startColorVariance", 0.f);
     endColor_ = color(dict, "finishColor", 1.f);
     endColorVar_ = color(dict, "finishColorVariance", 0.f);
-    blend_ = {
-        static_cast<uint32_t>(number(dict, "blendFuncSource", float(BlendFunc::ALPHA_NON_PREMULTIPLIED.src))),
-        static_cast<uint32_t>(
-            number(dict, "blendFuncDestination", float(BlendFunc::ALPHA_NON_PREMULTIPLIED.dst)))};
+    blend_ = {blendFactor(dict, "blendFuncSource", BlendFunc::ALPHA_NON_PREMULTIPLIED.src),
+              blendFactor(dict, "blendFuncDestination", BlendFunc::ALPHA_NON_PREMULTIPLIED.dst)};
     switch (valueForKey(dict, "positionType").asInt()) {
         case 1:
             positionType_ = PositionType::RELATIVE;

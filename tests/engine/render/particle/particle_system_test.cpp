@@ -269,4 +269,67 @@ TEST_F(ParticleSystemTest, AnAbsurdParticleCountIsLoweredToWhatOneDrawShows) {
     EXPECT_EQ(ps->getParticleCount(), 150u);
 }
 
+// Blend factors of -1 or inf once became out-of-range float-to-unsigned conversions, and
+// infinite numbers NaN colours turned into bytes: both undefined behaviour (UBSan aborts).
+TEST_F(ParticleSystemTest, WildNumbersFallBackInsteadOfBecomingUndefinedBehaviour) {
+    const double inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        const char* key;
+        Value value;
+        eng::BlendFunc blend;
+    } cases[] = {
+        {"source -1", "blendFuncSource", Value(-1), {0x0302, 771}},
+        {"source inf", "blendFuncSource", Value(inf), {0x0302, 771}},
+        {"destination -1", "blendFuncDestination", Value(-1.0), {1, 0x0303}},
+        {"destination 4e9", "blendFuncDestination", Value(4e9), {1, 0x0303}},
+        {"destination 770.5", "blendFuncDestination", Value(770.5), {1, 0x0303}},
+        {"destination text", "blendFuncDestination", Value("one"), {1, 0}},
+        {"source constant colour", "blendFuncSource", Value(0x8001), {0x8001, 771}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ValueMap dict = singleParticle();
+        dict[c.key] = c.value;
+        testenv::LogCapture logs;
+        eng::RefPtr<ParticleSystem> ps(ParticleSystem::createWithDictionary(dict, ""));
+        ASSERT_TRUE(ps);
+        EXPECT_EQ(ps->getBlendFunc(), c.blend);
+        EXPECT_EQ(logs.count("not a blend factor"),
+                  c.blend.src == 0x8001 || c.value.getType() == Value::Type::STRING ? 0u : 1u);
+    }
+
+    ValueMap dict = singleParticle();
+    dict["maxParticles"] = Value(50);
+    for (const char* key : {"speed", "gravityy", "startParticleSize", "startColorRed", "finishColorAlpha",
+                            "particleLifespan", "rotationEnd", "sourcePositionVariancex"})
+        dict[key] = Value(inf);
+    dict
+        ["startColorVariance"
+         "Alpha"] = Value(-inf);
+    eng::RefPtr<ParticleSystem> ps(ParticleSystem::createWithDictionary(dict, ""));
+    ASSERT_TRUE(ps);
+    EXPECT_EQ(ps->getSpeed(), 0.f);
+    EXPECT_EQ(ps->getGravity().y, 0.f);
+    EXPECT_EQ(ps->getLife(), 0.f);
+    // Nothing emitted with a lifespan of 0; with one set afterwards, particles draw finite bytes.
+    ps->setLife(1.f);
+    ps->setEmissionRate(50.f);
+    ps->setStartColor({NAN, 2.f, -1.f, NAN});
+    ps->setEndColor({NAN, 2.f, -1.f, NAN});
+    ps->setBlendFunc(eng::BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    ps->setSpeed(1e38f);
+    for (int i = 0; i < 30; ++i) ps->update(kDt);
+    ASSERT_GT(ps->getParticleCount(), 0u);
+    TrianglesRenderer renderer;
+    ps->draw(renderer, eng::AffineTransform::IDENTITY);
+    ASSERT_EQ(renderer.batches.size(), 1u);
+    for (const eng::Vertex& v : renderer.batches[0].vertices) {
+        EXPECT_EQ(v.color.r, 0);
+        EXPECT_EQ(v.color.g, 255);
+        EXPECT_EQ(v.color.b, 0);
+        EXPECT_EQ(v.color.a, 0);
+    }
+}
+
 }  // namespace
