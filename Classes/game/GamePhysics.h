@@ -46,6 +46,13 @@ bool fixtureHasRole(const b2Fixture* fixture, const char* role);
 // fixtures are made. Bodies that have mass of their own keep it.
 void giveDefaultMassIfMassless(b2Body* body);
 
+// A level is one 1280 x 720 screen. A level file that places something more than a screen
+// beyond it is broken, and such numbers must not reach Box2D: far out a shape's area rounds
+// away to nothing and Box2D asserts. NaN is outside too.
+inline bool insideLevelWorld(float xPixels, float yPixels) {
+    return xPixels >= -1280.f && xPixels <= 2 * 1280.f && yPixels >= -720.f && yPixels <= 2 * 720.f;
+}
+
 inline b2Vec2 toMetres(float xPixels, float yPixels) {
     return {xPixels / kPixelsPerMetre, yPixels / kPixelsPerMetre};
 }

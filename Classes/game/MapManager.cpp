@@ -18,8 +18,9 @@ namespace {
 
 // Polyline points in metres: ((px + X) / 32, (|py| + Y) / 32). Level files put a polyline's
 // origin at its lowest point, so the file's upward offsets (negative y) become heights above
-// it; a point below the origin is mirrored above it.
-std::vector<b2Vec2> polylineVertices(const eng::ValueMap& object) {
+// it; a point below the origin is mirrored above it. `inside` turns false when a point lies
+// outside the level's world.
+std::vector<b2Vec2> polylineVertices(const eng::ValueMap& object, bool& inside) {
     const float x = float(eng::valueForKey(object, "x").asInt());
     const float y = float(eng::valueForKey(object, "y").asInt());
     std::vector<b2Vec2> vertices;
@@ -27,6 +28,7 @@ std::vector<b2Vec2> polylineVertices(const eng::ValueMap& object) {
         const eng::ValueMap& p = point.asValueMap();
         const float px = float(eng::valueForKey(p, "x").asInt());
         const float py = float(eng::valueForKey(p, "y").asInt());
+        inside = inside && gamephysics::insideLevelWorld(px + x, std::fabs(py) + y);
         b2Vec2 v((px + x) / kPixelsPerMetre, (std::fabs(py) + y) / kPixelsPerMetre);
         // Box2D refuses chains with repeated neighbouring points.
         if (!vertices.empty() && b2DistanceSquared(vertices.back(), v) <= b2_linearSlop * b2_linearSlop)
@@ -110,10 +112,17 @@ bool MapManager::addTerrainObject(b2Body* body, const eng::ValueMap& object, siz
     const std::string type = eng::valueForKey(object, "type").asString();
     const float x = float(eng::valueForKey(object, "x").asInt());
     const float y = float(eng::valueForKey(object, "y").asInt());
+    auto outside = [&] {
+        eng::log("MapManager: physics object %zu (%s) lies outside the level's world; skipped", index,
+                 name.c_str());
+        return false;
+    };
 
     if (name == "terraObj") {
         const float w = float(eng::valueForKey(object, "width").asInt());
         const float h = float(eng::valueForKey(object, "height").asInt());
+        if (!gamephysics::insideLevelWorld(x, y) || !gamephysics::insideLevelWorld(x + w, y + h))
+            return outside();
         if (w <= 0.f || h <= 0.f) {
             eng::log("MapManager: physics object %zu (terraObj) has no area; skipped", index);
             return false;
@@ -129,7 +138,9 @@ bool MapManager::addTerrainObject(b2Body* body, const eng::ValueMap& object, siz
     }
 
     if (name == "terraChain") {
-        std::vector<b2Vec2> v = polylineVertices(object);
+        bool inside = gamephysics::insideLevelWorld(x, y);
+        std::vector<b2Vec2> v = polylineVertices(object, inside);
+        if (!inside) return outside();
         const bool loop = type == "loop";
         if (v.size() < (loop ? 3u : 2u)) {
             eng::log("MapManager: physics object %zu (terraChain) has too few points; skipped", index);
@@ -157,7 +168,9 @@ bool MapManager::addTerrainObject(b2Body* body, const eng::ValueMap& object, siz
     }
 
     if (name == "terraPolyBox") {
-        std::vector<b2Vec2> v = polylineVertices(object);
+        bool inside = gamephysics::insideLevelWorld(x, y);
+        std::vector<b2Vec2> v = polylineVertices(object, inside);
+        if (!inside) return outside();
         if (v.size() > size_t(b2_maxPolygonVertices) || !spansArea(v)) {
             eng::log(
                 "MapManager: physics object %zu (terraPolyBox) needs 3 to %d points around an area; skipped",

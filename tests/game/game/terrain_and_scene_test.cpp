@@ -134,6 +134,18 @@ TEST_F(LevelFixture, UnknownAndUnbuildableTerrainIsSkippedWithALogLine) {
     EXPECT_EQ(log.count("unknown name \"terraBlob\""), 1u);
 }
 
+// A terrain object at y="1e30" used to stop the game on a Box2D assertion: whatever lies
+// far outside the level is skipped with a line, the rest of the level is built and plays.
+TEST_F(LevelFixture, TerrainFarOutsideTheLevelIsSkippedBeforeItReachesBox2D) {
+    testenv::LogCapture log;
+    ASSERT_NE(startFixture("terrain_out_of_world.tmx"), nullptr);
+    EXPECT_EQ(log.count("outside the level's world; skipped"), 5u);
+    EXPECT_EQ(fixturesInOrder(layer()->getMapManager()->getTerrainBody()).size(), 1u);
+    step(60);
+    ASSERT_EQ(manager()->getPlayerVector().size(), 1u);
+    EXPECT_TRUE(player(0)->isOnGround());
+}
+
 TEST_F(LevelFixture, LevelWithOnlyTerrainBuildsAndSteps) {
     ASSERT_NE(startFixture("terrain_only.tmx"), nullptr);
     EXPECT_TRUE(manager()->getPlayerVector().empty());
