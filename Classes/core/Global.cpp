@@ -46,7 +46,18 @@ void Global::destroyInstanceForTests() {
     delete hub;
 }
 
+namespace {
+// Said on stderr by the save database; the player is told in the window too, on the main
+// thread, in the next frame.
+void showSaveProblem(const std::string& where) {
+    eng::Director* director = eng::Director::getInstanceIfExists();
+    if (!director) return;
+    director->runOnMainThread([where] { MyJniClass().showToast("无法保存进度：" + where); });
+}
+}  // namespace
+
 Global::Global() {
+    MySqilteObjec::setSaveProblemListener(showSaveProblem);
     myAsync = MyAsync::create();
     {
         std::lock_guard<std::mutex> lock(dataLock);
@@ -75,6 +86,7 @@ Global::~Global() {
     // The worker writes through the save database, so it goes first.
     bodyPowerTime.reset();
     myAsync.reset();
+    MySqilteObjec::setSaveProblemListener(nullptr);
 }
 
 Global::SaveBracket::SaveBracket() : SaveBracket(*Global::getInstance()) {}

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
@@ -28,6 +30,33 @@ constexpr MySqilteObjec::Failure kDeleteFailure{"search delete failed", "sqlite 
 std::function<void(int)>& firstRunRowHook() {
     static std::function<void(int)> hook;
     return hook;
+}
+
+std::function<void()>& afterWriteHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::mutex g_listenerMutex;
+std::function<void(const std::string&)>& saveProblemListener() {
+    static std::function<void(const std::string&)> listener;
+    return listener;
+}
+
+// Result codes that mean the file cannot take changes now, as opposed to a mistake in a
+// statement: said once instead of twice per statement.
+bool isSaveProblem(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool isIdentifier(const std::string& s) {
@@ -176,6 +205,51 @@ constexpr Counter kCounters[] = {
     {"lastLimitTime", "0"}, {"limitRestartCount", "2"},
 };
 
+constexpr SeedTable kSeedTables[] = {kPlayerTable, kPassTable, kCounterTable};
+
+// Columns every first-run table must have for the game to use it.
+const std::vector<std::string>& requiredColumns(const SeedTable& table) {
+    static const std::vector<std::string> player = {"id", "name", "status", "price"};
+    static const std::vector<std::string> pass = {"passNum", "status", "starNum"};
+    static const std::vector<std::string> counter = {"key", "value"};
+    if (std::string(table.name) == kPlayerTable.name) return player;
+    if (std::string(table.name) == kPassTable.name) return pass;
+    return counter;
+}
+
+// Every first-run row of a table: its key and its value list, in creation order.
+std::vector<std::pair<std::string, std::string>> seedRows(const SeedTable& table) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (std::string(table.name) == kPlayerTable.name) {
+        for (int k = 0; k < 27; ++k) {
+            char name[16];
+            std::snprintf(name, sizeof name, "player%d", k);
+            std::string list = std::string("'','") + name + (k == 0 ? "','equip','0'" : "','lock','0'");
+            list.insert(1, std::to_string(k));
+            rows.emplace_back(std::to_string(k), list);
+        }
+    } else if (std::string(table.name) == kPassTable.name) {
+        for (int c = 0; c < 4; ++c) {
+            for (int p = 0; p < 19; ++p) {
+                int i = c * 19 + p;
+                char list[48];
+                std::snprintf(list, sizeof list, "'%d'%s", i, i == 0 ? ", 'unlock' ,'0'" : ", 'lock' ,'0'");
+                rows.emplace_back(std::to_string(i), list);
+            }
+        }
+    } else {
+        for (const Counter& counter : kCounters)
+            rows.emplace_back(counter.key, std::string("'") + counter.key + "' ,'" + counter.value + "'");
+    }
+    return rows;
+}
+
+const SeedTable* seedTableNamed(const std::string& name) {
+    for (const SeedTable& table : kSeedTables)
+        if (name == table.name) return &table;
+    return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<MySqilteObjec> MySqilteObjec::create() {
@@ -187,10 +261,53 @@ std::unique_ptr<MySqilteObjec> MySqilteObjec::create() {
 MySqilteObjec::~MySqilteObjec() {
     closeMySqlite();
     dropParked();
+    if (memoryDb_) sqlite3_close(memoryDb_);
+}
+
+void MySqilteObjec::setSaveProblemListener(std::function<void(const std::string&)> listener) {
+    std::lock_guard<std::mutex> lock(g_listenerMutex);
+    saveProblemListener() = std::move(listener);
+}
+
+std::string MySqilteObjec::getSaveProblem() const {
+    std::lock_guard<std::mutex> lock(problemMutex_);
+    return saveProblem_;
+}
+
+void MySqilteObjec::noteSaveProblem(const std::string& reason) {
+    if (!canSave_.exchange(false)) return;  // said already
+    const std::string path = getDatabasePath(kFileName);
+    std::string message = "progress cannot be saved: " + reason;
+    if (reason.find(path) == std::string::npos) message += " (" + path + ")";
+    {
+        std::lock_guard<std::mutex> lock(problemMutex_);
+        saveProblem_ = message;
+    }
+    eng::log("%s", message.c_str());
+    std::function<void(const std::string&)> listener;
+    {
+        std::lock_guard<std::mutex> lock(g_listenerMutex);
+        listener = saveProblemListener();
+    }
+    if (listener) listener(path);
+}
+
+void MySqilteObjec::noteSaved() {
+    if (memoryDb_ || canSave_.load()) return;
+    canSave_ = true;
+    {
+        std::lock_guard<std::mutex> lock(problemMutex_);
+        saveProblem_.clear();
+    }
+    eng::log("progress is saved again (%s)", getDatabasePath(kFileName).c_str());
 }
 
 void MySqilteObjec::setFirstRunRowHookForTests(std::function<void(int)> hook) {
     firstRunRowHook() = std::move(hook);
+}
+
+void MySqilteObjec::setAfterWriteHookForTests(std::function<void()> hook) {
+    afterWriteHook() = std::move(hook);
 }
 
 std::string MySqilteObjec::getDatabasePath(const std::string& fileName) const {
@@ -198,6 +315,8 @@ std::string MySqilteObjec::getDatabasePath(const std::string& fileName) const {
 }
 
 void MySqilteObjec::logFailure(const Failure& what, const std::string& message) const {
+    // The file cannot take changes and that has been said: one line, not two per statement.
+    if (message.empty() && !canSave_.load() && isSaveProblem(result_)) return;
     eng::log("%s", what.first);
     std::string text = message;
     if (text.empty()) text = db_ ? sqlite3_errmsg(db_) : "database not open";
@@ -219,6 +338,12 @@ bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
 
 bool MySqilteObjec::openMySqlite(const std::string& fileName) {
     closeMySqlite();
+    if (memoryDb_) {
+        db_ = memoryDb_;
+        result_ = SQLITE_OK;
+        beginBracket();
+        return true;
+    }
     const std::string path = getDatabasePath(fileName);
     // The connection of the last bracket is taken again while it still has the file the path
     // names: opening (and reading the schema anew) is most of what a short bracket costs.
@@ -229,27 +354,65 @@ bool MySqilteObjec::openMySqlite(const std::string& fileName) {
         db_ = parked_;
         parked_ = nullptr;
         result_ = SQLITE_OK;
+        beginBracket();
         return true;
     }
     dropParked();
     sqlite3* db = nullptr;
     result_ = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result_ != SQLITE_OK) {
-        eng::log("%s", kOpenFailure.first);
-        eng::log(kOpenFailure.second, db ? sqlite3_errmsg(db) : sqlite3_errstr(result_));
+        if (canSave_.load() || !isSaveProblem(result_)) {
+            eng::log("%s", kOpenFailure.first);
+            eng::log(kOpenFailure.second, db ? sqlite3_errmsg(db) : sqlite3_errstr(result_));
+        }
         sqlite3_close(db);
         return false;
     }
     db_ = db;
     dbPath_ = path;
     if (!fileIdentity(path, dbDevice_, dbInode_)) dbPath_.clear();  // not kept past the bracket
+    // Each commit reaches the disk before the bracket ends (the default, said here so it stays
+    // so); the journal is the rollback journal, deleted at each commit.
+    sqlite3_exec(db_, "pragma synchronous = full", nullptr, nullptr, nullptr);
+    beginBracket();
     return true;
+}
+
+// The write lock is taken at once, so the bracket's reads and writes are one consistent
+// transaction. A file that cannot be written still gets a (read) transaction.
+void MySqilteObjec::beginBracket() {
+    int rc = sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) sqlite3_exec(db_, "begin", nullptr, nullptr, nullptr);
+}
+
+void MySqilteObjec::commitBracket() {
+    if (!db_ || sqlite3_get_autocommit(db_)) return;
+    const int changes = sqlite3_total_changes(db_);
+    int rc = sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        if (changes > 0 && db_ != memoryDb_) noteSaved();
+        return;
+    }
+    // The file keeps what the last good bracket left; this bracket's changes are dropped.
+    std::string message = sqlite3_errmsg(db_);
+    sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    result_ = rc;
+    if (isSaveProblem(rc)) {
+        noteSaveProblem(message + "; what was saved before is kept");
+    } else {
+        eng::log("save database: changes could not be written: %s", message.c_str());
+    }
 }
 
 void MySqilteObjec::closeMySqlite() {
     if (!db_) return;
-    // Every statement has committed by now (a bracket's transaction ends inside it); only a
-    // connection with nothing pending is kept for the next bracket.
+    commitBracket();
+    if (db_ == memoryDb_) {
+        db_ = nullptr;
+        return;
+    }
+    // The bracket's transaction has ended by now; only a connection with nothing pending is
+    // kept for the next bracket.
     if (!dbPath_.empty() && sqlite3_get_autocommit(db_) && !sqlite3_next_stmt(db_, nullptr)) {
         dropParked();
         parked_ = db_;
@@ -292,8 +455,15 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
         }
     }
     result_ = rc == SQLITE_DONE ? SQLITE_OK : rc;
-    if (result_ != SQLITE_OK) logFailure(what);
+    if (result_ != SQLITE_OK) {
+        logFailure(what);
+        // The disk is full, the file went read-only: SQLite has rolled the bracket back.
+        if (isSaveProblem(result_) && db_ != memoryDb_)
+            noteSaveProblem(std::string(sqlite3_errmsg(db_)) + "; what was saved before is kept");
+    }
+    const bool wrote = result_ == SQLITE_OK && !sqlite3_stmt_readonly(stmt);
     sqlite3_finalize(stmt);
+    if (wrote && afterWriteHook()) afterWriteHook()();
     return result_ == SQLITE_OK;
 }
 
@@ -415,14 +585,48 @@ bool MySqilteObjec::setStringDataValue(const std::string& table, const std::stri
     if (whereColumn.empty()) {
         // Key/value form: the second argument names the row.
         if (!checkNames(kUpdateFailure, table, {"value", "key"})) return false;
-        return run(kUpdateFailure, "update " + sqlName(table) + " set \"value\" = ? where \"key\" = ?",
-                   {value, column});
+        if (!run(kUpdateFailure, "update " + sqlName(table) + " set \"value\" = ? where \"key\" = ?",
+                 {value, column}))
+            return false;
+        if (sqlite3_changes(db_) > 0) return true;
+        // The row is gone (a damaged file): the change must not vanish without a trace.
+        eng::log("save database: the %s row \"%s\" was missing; written again", table.c_str(),
+                 column.c_str());
+        return run(kUpdateFailure, "insert into " + sqlName(table) + "(\"key\", \"value\") values(?, ?)",
+                   {column, value});
     }
     if (!checkNames(kUpdateFailure, table, {column, whereColumn})) return false;
-    return run(kUpdateFailure,
-               "update " + sqlName(table) + " set " + sqlName(column) + " = ? where " + sqlName(whereColumn) +
-                   " = ?",
-               {value, whereValue});
+    const std::string update = "update " + sqlName(table) + " set " + sqlName(column) + " = ? where " +
+                               sqlName(whereColumn) + " = ?";
+    if (!run(kUpdateFailure, update, {value, whereValue})) return false;
+    if (sqlite3_changes(db_) > 0 || !restoreMissingRow(table, whereColumn, whereValue)) return true;
+    return run(kUpdateFailure, update, {value, whereValue});
+}
+
+// Only rows that the first run makes are restored: an update whose where clause matches
+// nothing for another reason (no character equipped, say) is not an error.
+bool MySqilteObjec::restoreMissingRow(const std::string& table, const std::string& column,
+                                      const std::string& value) {
+    const SeedTable* seed = seedTableNamed(table);
+    if (!seed) return false;
+    std::string key = value;
+    if (seed == &kSeedTables[0] && column == "name") {
+        if (value.rfind("player", 0) != 0) return false;
+        key = value.substr(6);
+    } else if (column != seed->keyColumn) {
+        return false;
+    }
+    for (const auto& [seedKey, valueList] : seedRows(*seed)) {
+        if (seedKey != key) continue;
+        std::vector<std::string> rows;
+        run(kSearchFailure, "select 1 from " + sqlName(table) + " where " + sqlName(seed->keyColumn) + " = ?",
+            {key}, &rows);
+        if (!rows.empty()) return false;  // there, only already holding the value
+        eng::log("save database: the %s row %s = \"%s\" was missing; written again", table.c_str(),
+                 seed->keyColumn, key.c_str());
+        return insetDataToTable(table, valueList);
+    }
+    return false;
 }
 
 bool MySqilteObjec::setIntDataValue(const std::string& table, const std::string& column, int value,
@@ -474,7 +678,6 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
     // Only a file that is not a database or whose contents are broken counts as damaged; a
     // file that is busy (another copy of the game) or unreadable for now is left alone.
     std::string problem;
-    bool empty = false;
     auto damaged = [](int rc) { return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT; };
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -489,15 +692,6 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
             rc = SQLITE_OK;
         }
         sqlite3_finalize(stmt);
-        stmt = nullptr;
-        // A readable file without a single table (emptied to 0 bytes, say) holds no progress,
-        // but with the flag set nothing would ever create the tables again: every read would
-        // give 0 (no stamina, so no level could start) and every write would fail.
-        if (rc == SQLITE_OK && problem.empty() &&
-            sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            empty = sqlite3_column_int(stmt, 0) == 0;
-        sqlite3_finalize(stmt);
     }
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -508,10 +702,6 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
         }
     }
     sqlite3_close(db);
-    if (empty) {
-        eng::log("save database %s holds no tables; starting a fresh one", path.c_str());
-        return false;
-    }
     if (problem.empty()) return true;
 
     std::string aside = path + ".damaged-" + timeStamp();
@@ -531,63 +721,146 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
     return false;
 }
 
+std::string MySqilteObjec::whyUnwritable(const std::string& path) const {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "the folder " + dir + " cannot be made";
+    if (::access(dir.c_str(), W_OK) != 0) return "the folder " + dir + " is read-only";
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return path + " is a folder";
+        if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::string problem;
+    if (rc != SQLITE_OK)
+        problem = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    else if (sqlite3_db_readonly(db, "main") == 1)
+        problem = path + " is read-only";
+    sqlite3_close(db);
+    return problem;
+}
+
+void MySqilteObjec::useMemoryCopy(const std::string& path) {
+    sqlite3* memory = nullptr;
+    if (sqlite3_open(":memory:", &memory) != SQLITE_OK) {
+        sqlite3_close(memory);
+        return;  // no memory either: every bracket fails to open, and says so
+    }
+    struct stat st {};
+    sqlite3* file = nullptr;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        sqlite3_open_v2(path.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(memory, "main", file, "main");
+        int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+        sqlite3_backup_finish(backup);
+        char** table = nullptr;
+        int rows = 0, columns = 0;
+        bool sound = rc == SQLITE_DONE &&
+                     sqlite3_get_table(memory, "pragma integrity_check", &table, &rows, &columns, nullptr) ==
+                         SQLITE_OK &&
+                     rows == 1 && columns == 1 && std::string(table[1] ? table[1] : "") == "ok";
+        sqlite3_free_table(table);
+        if (!sound) {
+            eng::log("save database %s cannot be read either; playing from first-run values", path.c_str());
+            sqlite3_close(memory);
+            sqlite3_open(":memory:", &memory);
+        }
+    }
+    sqlite3_close(file);
+    memoryDb_ = memory;
+}
+
 bool MySqilteObjec::initInfo() {
     const std::string path = getDatabasePath(kFileName);
-    bool usableFile = moveAsideIfDamaged(path);
-    if (usableFile && eng::SettingsStore::getInstance()->getBoolForKey("initSqlite")) return true;
+    const std::string unwritable = whyUnwritable(path);
+    if (!unwritable.empty()) {
+        useMemoryCopy(path);
+        noteSaveProblem(unwritable + "; playing on without saving");
+        createFirstRunContents();
+        return true;
+    }
+    // A file left in another journal mode by some tool comes back to the rollback journal.
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, "pragma journal_mode = delete", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    moveAsideIfDamaged(path);
     if (createFirstRunContents()) eng::SettingsStore::getInstance()->setBoolForKey("initSqlite", true);
     return true;
 }
 
 // Creates the tables and rows that are missing, all in one transaction: a run that is cut
 // short leaves the file as it was, and a file that already holds some or all of them (the
-// settings flag was lost, or an older build was interrupted) gets no duplicate rows.
+// settings flag was lost, a table was dropped, an older build was interrupted) gets no
+// duplicate rows. On a file that had tables before, each table rebuilt or filled up is
+// named in one log line.
 bool MySqilteObjec::createFirstRunContents() {
     if (!openMySqlite(kFileName)) return false;
-    bool ok = run(kCreateFailure, "begin immediate", {});
+    bool ok = !sqlite3_get_autocommit(db_);  // the bracket's transaction is open
+    if (!ok) {
+        result_ = sqlite3_errcode(db_);
+        logFailure(kCreateFailure);
+    }
+    std::vector<std::string> names;
+    run(kSearchFailure, "select name from sqlite_master where type = 'table'", {}, &names);
+    const bool fresh = names.empty();
+    // The settings remember that the file was made: all of it is gone (emptied to 0 bytes,
+    // every table dropped).
+    if (fresh && !memoryDb_ && eng::SettingsStore::getInstance()->getBoolForKey("initSqlite"))
+        eng::log("save database %s holds no tables; starting a fresh one",
+                 getDatabasePath(kFileName).c_str());
     int inserted = 0;
 
-    auto rowExists = [this](const SeedTable& table, const std::string& key) {
-        std::vector<std::string> rows;
-        run(kSearchFailure,
-            std::string("select 1 from ") + sqlName(table.name) + " where " + sqlName(table.keyColumn) +
-                " = ?",
-            {key}, &rows);
-        return !rows.empty();
-    };
-    auto seed = [&](const SeedTable& table, const std::string& key, const std::string& valueList) {
-        if (!ok || rowExists(table, key)) return;
-        ok = insetDataToTable(table.name, valueList);
-        ++inserted;
-        if (ok && firstRunRowHook()) firstRunRowHook()(inserted);
-    };
-    auto ensureTable = [&](const SeedTable& table) {
-        if (ok && !tableExists(table.name)) ok = createTable(table.name, table.columns);
-    };
-
-    ensureTable(kPlayerTable);
-    for (int k = 0; k < 27; ++k) {
-        char name[16];
-        std::snprintf(name, sizeof name, "player%d", k);
-        std::string list = std::string("'','") + name + (k == 0 ? "','equip','0'" : "','lock','0'");
-        list.insert(1, std::to_string(k));
-        seed(kPlayerTable, std::to_string(k), list);
-    }
-    ensureTable(kPassTable);
-    for (int c = 0; c < 4; ++c) {
-        for (int p = 0; p < 19; ++p) {
-            int i = c * 19 + p;
-            char list[48];
-            std::snprintf(list, sizeof list, "'%d'%s", i, i == 0 ? ", 'unlock' ,'0'" : ", 'lock' ,'0'");
-            seed(kPassTable, std::to_string(i), list);
+    for (const SeedTable& table : kSeedTables) {
+        if (!ok) break;
+        bool rebuilt = false;
+        if (tableExists(table.name)) {
+            std::string lacking;
+            for (const std::string& column : requiredColumns(table))
+                if (!columnExists(table.name, column)) lacking = column;
+            if (!lacking.empty()) {
+                std::string aside = std::string(table.name) + "_damaged_" + timeStamp();
+                for (char& c : aside)
+                    if (c == '-') c = '_';
+                ok = run(kCreateFailure,
+                         "alter table " + sqlName(table.name) + " rename to " + sqlName(aside), {});
+                if (!ok) break;
+                eng::log(
+                    "save database: table %s lacks the column %s; kept as %s and rebuilt with its first-run "
+                    "rows",
+                    table.name, lacking.c_str(), aside.c_str());
+                rebuilt = true;
+            }
+        } else if (!fresh) {
+            eng::log("save database: table %s was missing; rebuilt with its first-run rows", table.name);
+            rebuilt = true;
         }
-    }
-    ensureTable(kCounterTable);
-    for (const Counter& counter : kCounters)
-        seed(kCounterTable, counter.key, std::string("'") + counter.key + "' ,'" + counter.value + "'");
+        if (!tableExists(table.name)) ok = createTable(table.name, table.columns);
 
-    if (ok) ok = run(kCreateFailure, "commit", {});
+        std::vector<std::string> present;
+        if (ok)
+            run(kSearchFailure,
+                std::string("select ") + sqlName(table.keyColumn) + " from " + sqlName(table.name), {},
+                &present);
+        std::set<std::string> have(present.begin(), present.end());
+        int restored = 0;
+        for (const auto& [key, valueList] : seedRows(table)) {
+            if (!ok) break;
+            if (have.count(key)) continue;
+            ok = insetDataToTable(table.name, valueList);
+            ++inserted;
+            ++restored;
+            if (ok && firstRunRowHook()) firstRunRowHook()(inserted);
+        }
+        if (ok && restored > 0 && !fresh && !rebuilt)
+            eng::log("save database: %d missing rows of table %s written again with their first-run values",
+                     restored, table.name);
+    }
+
     if (!ok) sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
     closeMySqlite();
-    return ok;
+    return ok && result_ == SQLITE_OK;
 }

@@ -9,13 +9,25 @@
 // pasted into SQL: values are bound as statement parameters and every table and column name
 // is checked against the open database's own schema before it is used, because once the
 // file is on disk it is input like any other.
+//
+// Crash safety: every bracket is one transaction (begun by openMySqlite, committed by
+// closeMySqlite), in SQLite's rollback-journal mode with synchronous=FULL. A process killed at
+// any moment leaves the file as of the last closed bracket; the journal left behind is rolled
+// back by the next open. Nothing is written outside a bracket.
+//
+// When the file cannot be written (the data folder cannot be made or is read-only, the file
+// is read-only or a folder), the game plays on from a copy in memory of what the file holds,
+// and says so once; a commit that fails (a full disk) is rolled back, so what was saved before
+// stays as it was.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,12 +50,16 @@ public:
     MySqilteObjec(const MySqilteObjec&) = delete;
     MySqilteObjec& operator=(const MySqilteObjec&) = delete;
 
-    // First-run creation of the three tables and their rows (one transaction). A save file
-    // that cannot be read is first moved aside and replaced. Returns true.
+    // First-run creation of the three tables and their rows (one transaction), run at every
+    // start so that a table or row that went missing is made again with its first-run values
+    // (one log line per table). A save file that cannot be read is first moved aside and
+    // replaced. Returns true.
     bool initInfo();
 
-    // Opens writable path + fileName (created when absent). False on failure.
+    // Opens writable path + fileName (created when absent) and begins the bracket's
+    // transaction. False on failure.
     bool openMySqlite(const std::string& fileName);
+    // Commits the bracket's changes and closes the connection.
     void closeMySqlite();
     bool isOpen() const { return db_ != nullptr; }
 
@@ -65,6 +81,8 @@ public:
 
     // With a where column: sets column = value in the rows where whereColumn = whereValue.
     // Without (empty whereColumn): the key/value form, sets value = value where key = column.
+    // A row of the first-run contents that has gone missing is written again (one log line)
+    // instead of the change vanishing without a trace.
     bool setStringDataValue(const std::string& table, const std::string& column, const std::string& value,
                             const std::string& whereColumn, const std::string& whereValue);
     bool setIntDataValue(const std::string& table, const std::string& column, int value,
@@ -90,9 +108,20 @@ public:
     int getLastResult() const { return result_; }
     std::string getDatabasePath(const std::string& fileName) const;
 
+    // False once changes are known not to reach the file (see the top of this header).
+    bool canSave() const { return canSave_.load(); }
+    // Why, as said on stderr; empty while saving works.
+    std::string getSaveProblem() const;
+    // Told once, on the thread that found it, each time saving stops working (the hub shows
+    // a toast). Null removes it.
+    static void setSaveProblemListener(std::function<void(const std::string& where)> listener);
+
     // Test hook: called after every row the first-run creation inserts, with the number of
     // rows inserted so far (a test ends the process there to play an interrupted first run).
     static void setFirstRunRowHookForTests(std::function<void(int)> hook);
+    // Test hook: called after every statement that changed the file succeeded, before the
+    // bracket is committed (the crash tests end the process there).
+    static void setAfterWriteHookForTests(std::function<void()> hook);
 
 private:
     MySqilteObjec() = default;
@@ -113,12 +142,25 @@ private:
     // "jump.mqa.damaged-<time>". Returns true when a usable file is in place (false when it is
     // missing, was moved aside, or holds no table at all).
     bool moveAsideIfDamaged(const std::string& path);
+    // Makes the tables and rows of the first-run contents that are missing; true when they are
+    // all there afterwards.
     bool createFirstRunContents();
+    // Empty when the save file can be written, else why not.
+    std::string whyUnwritable(const std::string& path) const;
+    // Plays on from a database in memory, seeded from the file when it can be read.
+    void useMemoryCopy(const std::string& path);
+    void beginBracket();
+    void commitBracket();
+    // Saving stopped working (said once) or works again.
+    void noteSaveProblem(const std::string& reason);
+    void noteSaved();
+    // Writes a first-run row of (table, column = value) again when it has gone missing.
+    bool restoreMissingRow(const std::string& table, const std::string& column, const std::string& value);
 
     void dropParked();
 
     sqlite3* db_ = nullptr;
-    int result_ = 0;
+    sqlite3* memoryDb_ = nullptr;  // set while the file cannot be written
     // The open file's path and identity, and the connection kept between brackets.
     std::string dbPath_;
     dev_t dbDevice_ = 0;
@@ -127,4 +169,8 @@ private:
     std::string parkedPath_;
     dev_t parkedDevice_ = 0;
     ino_t parkedInode_ = 0;
+    int result_ = 0;
+    std::atomic<bool> canSave_{true};
+    mutable std::mutex problemMutex_;
+    std::string saveProblem_;
 };

@@ -126,6 +126,29 @@ TEST_F(SaveDatabase, AFileWithoutTablesIsFilledAgainThoughTheFlagIsSet) {
     }
 }
 
+// A table the game cannot use (a column missing) is kept aside under another name and made
+// again; the other tables keep the player's progress.
+TEST_F(SaveDatabase, TableWithoutItsColumnsIsKeptAsideAndRebuilt) {
+    useFakeClock(1766500000);
+    Global::getInstance();
+    Global::destroyInstanceForTests();
+    exec(savePath,
+         "drop table passData; create table passData(passNum text, status text);"
+         "insert into passData values('0', 'unlock'); update keyAndValue set value = '55' where key = "
+         "'coin';");
+    testenv::LogCapture log;
+    Global* hub = restartHub();
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.count("table passData lacks the column starNum; kept as passData_damaged_20251223_142640"),
+              1u)
+        << log.lines()[0];
+    EXPECT_EQ(queryOne(savePath, "select count(*) from passData where status = 'lock' and starNum = '0'"),
+              "75");
+    EXPECT_EQ(hub->passDataCache[0], (std::vector<std::string>{"unlock", "0"}));
+    EXPECT_EQ(hub->coin, 55);
+    EXPECT_EQ(queryOne(savePath, "select count(*) from passData_damaged_20251223_142640"), "1");
+}
+
 using SaveDatabaseDeathTest = SaveDatabase;
 
 // The first run is cut short (the process ends) between two inserts; the next start finds no
@@ -256,6 +279,20 @@ protected:
         lock.unlock();
         SaveDatabase::TearDown();
     }
+    // What the file holds once the bracket so far is committed (a bracket is one transaction:
+    // until it is closed, another connection sees the file as it was).
+    std::string savedValue(const std::string& key) {
+        reopen();
+        return counterValue(savePath, key);
+    }
+    std::string savedQuery(const std::string& sql) {
+        reopen();
+        return queryOne(savePath, sql);
+    }
+    void reopen() {
+        db->closeMySqlite();
+        ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    }
     Global* hub = nullptr;
     MySqilteObjec* db = nullptr;
     std::unique_lock<std::mutex> lock;
@@ -263,9 +300,9 @@ protected:
 
 TEST_F(SaveDatabaseAccess, CounterWriteStoresDecimalText) {
     EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 1500, "", ""));
-    EXPECT_EQ(counterValue(savePath, "coin"), "1500");
+    EXPECT_EQ(savedValue("coin"), "1500");
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "coin"), 1500);
-    EXPECT_EQ(counterValue(savePath, "bodyPowerNum"), "30");  // only that row changed
+    EXPECT_EQ(savedValue("bodyPowerNum"), "30");  // only that row changed
 }
 
 TEST_F(SaveDatabaseAccess, RowWritesAddressOneRow) {
@@ -276,18 +313,59 @@ TEST_F(SaveDatabaseAccess, RowWritesAddressOneRow) {
     EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "status", "id", "7"), "unlock");
     EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "name", "status", "equip"), "player0");
     EXPECT_TRUE(db->setFloatDataValue("keyAndValue", "lastLimitTime", 2.5f, "", ""));
-    EXPECT_EQ(counterValue(savePath, "lastLimitTime"), "2.500000");
+    EXPECT_EQ(savedValue("lastLimitTime"), "2.500000");
     EXPECT_FLOAT_EQ(db->searchFloatDataFromTable("keyAndValue", "value", "key", "lastLimitTime"), 2.5f);
 }
 
-// The connection is kept between brackets, but only while the path still names its file:
-// a file removed or replaced between brackets is never written through a stale connection.
+// An update that changes no row used to pass silently: a deleted "coin" row lost every coin
+// earned from then on. A first-run row that is gone is written again, with one line.
+TEST_F(SaveDatabaseAccess, UpdatesOfMissingFirstRunRowsWriteThemAgain) {
+    ASSERT_TRUE(db->deleteData("keyAndValue", "key", "'coin'"));
+    ASSERT_TRUE(db->deleteData("passData", "passNum", "5"));
+    ASSERT_TRUE(db->deleteData("playerVirtue", "name", "'player7'"));
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        const char* check;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a counter", [&] { return db->setIntDataValue("keyAndValue", "coin", 120, "", ""); },
+         "select value from keyAndValue where key = 'coin'", "120"},
+        {"a level by its index",
+         [&] { return db->setIntDataValue("passData", "starNum", 3, "passNum", "5"); },
+         "select status || ',' || starNum from passData where passNum = '5'", "lock,3"},
+        {"a character by its name",
+         [&] { return db->setStringDataValue("playerVirtue", "status", "unlock", "name", "player7"); },
+         "select id || ',' || status || ',' || price from playerVirtue where name = 'player7'", "7,unlock,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::LogCapture log;
+        EXPECT_TRUE(c.write());
+        EXPECT_EQ(log.count("was missing; written again"), 1u);
+        EXPECT_EQ(savedQuery(c.check), c.expected);
+        EXPECT_TRUE(c.write());
+        EXPECT_EQ(log.count("was missing"), 1u) << "written once";
+    }
+    EXPECT_EQ(savedQuery("select count(*) from keyAndValue"), "11");
+    EXPECT_EQ(savedQuery("select count(*) from passData"), "76");
+    EXPECT_EQ(savedQuery("select count(*) from playerVirtue"), "27");
+
+    // Where clauses that match nothing for other reasons are not repaired.
+    testenv::LogCapture log;
+    EXPECT_TRUE(db->setStringDataValue("playerVirtue", "status", "lock", "status", "owned"));
+    EXPECT_TRUE(db->setIntDataValue("passData", "starNum", 1, "passNum", "76"));
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(savedQuery("select count(*) from passData"), "76");
+}
+
 TEST_F(SaveDatabaseAccess, BracketsAfterTheFileWasRemovedOrReplacedReachTheFileOnDisk) {
     EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 10, "", ""));
     db->closeMySqlite();
     ASSERT_TRUE(db->openMySqlite("jump.mqa"));
     EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 20, "", ""));
-    EXPECT_EQ(counterValue(savePath, "coin"), "20") << "a kept connection writes the same file";
+    EXPECT_EQ(savedValue("coin"), "20") << "a kept connection writes the same file";
     db->closeMySqlite();
 
     // Replaced by a copy (a backup put back, say): a new file behind the same path.
@@ -298,7 +376,7 @@ TEST_F(SaveDatabaseAccess, BracketsAfterTheFileWasRemovedOrReplacedReachTheFileO
     ASSERT_TRUE(db->openMySqlite("jump.mqa"));
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "coin"), 77);
     EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 30, "", ""));
-    EXPECT_EQ(counterValue(savePath, "coin"), "30");
+    EXPECT_EQ(savedValue("coin"), "30");
     db->closeMySqlite();
 
     // Removed: the next bracket makes a new (empty) file instead of writing into the old one.
@@ -348,8 +426,8 @@ TEST_F(SaveDatabaseAccess, TextsNeverBecomeSql) {
     const std::string hostile = "x' or '1'='1";
     EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", hostile), "");
     EXPECT_TRUE(db->setStringDataValue("keyAndValue", "coin", "7'; drop table passData; --", "", ""));
-    EXPECT_EQ(counterValue(savePath, "coin"), "7'; drop table passData; --");
-    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "76");
+    EXPECT_EQ(savedValue("coin"), "7'; drop table passData; --");
+    EXPECT_EQ(savedQuery("select count(*) from passData"), "76");
 
     EXPECT_FALSE(db->setStringDataValue("keyAndValue; drop table passData", "coin", "1", "", ""));
     EXPECT_FALSE(db->setStringDataValue("passData", "status = 'unlock' --", "x", "passNum", "3"));
@@ -359,9 +437,9 @@ TEST_F(SaveDatabaseAccess, TextsNeverBecomeSql) {
     EXPECT_TRUE(log.contains("sqlite exec update error : no such column"));
 
     EXPECT_TRUE(db->deleteData("passData", "passNum", "1 or 1=1"));  // a value: matches no row
-    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "76");
+    EXPECT_EQ(savedQuery("select count(*) from passData"), "76");
     EXPECT_TRUE(db->deleteData("passData", "passNum", "75"));
-    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "75");
+    EXPECT_EQ(savedQuery("select count(*) from passData"), "75");
 }
 
 TEST_F(SaveDatabaseAccess, FailuresLogTheirTwoLinesAndReturnEmpty) {
@@ -417,8 +495,8 @@ TEST_F(SaveDatabaseAccess, SchemaChangesGoThroughTheSameChecks) {
     EXPECT_TRUE(log.contains("create tanle failed"));
     EXPECT_TRUE(log.contains("search delete failed"));
     EXPECT_TRUE(db->deleteTable("dailyLogin"));
-    EXPECT_EQ(queryOne(savePath, "select count(*) from sqlite_master where name = 'dailyLogin'"), "0");
-    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "76");
+    EXPECT_EQ(savedQuery("select count(*) from sqlite_master where name = 'dailyLogin'"), "0");
+    EXPECT_EQ(savedQuery("select count(*) from passData"), "76");
 }
 
 TEST_F(SaveDatabase, CallsWithoutAnOpenConnectionFailQuietly) {
@@ -445,8 +523,9 @@ TEST_F(SaveDatabase, OpenFailureLogsAndReadsAsZero) {
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "coin"), 0);
 }
 
-// Values a damaged or hand-edited file may hold, read the way every screen expects.
-TEST_F(SaveDatabase, MissingRowsAndNonNumericValuesReadAsEmptyAndZero) {
+// Values a damaged or hand-edited file may hold, read the way every screen expects; rows and
+// tables of the first run that have gone are made again with their first-run values.
+TEST_F(SaveDatabase, MissingRowsAreWrittenAgainAndNonNumericValuesReadAsZero) {
     exec(savePath,
          "create table playerVirtue(id text , name text , status text ,price text);"
          "create table passData(passNum text , status text,starNum text);"
@@ -467,26 +546,35 @@ TEST_F(SaveDatabase, MissingRowsAndNonNumericValuesReadAsEmptyAndZero) {
     EXPECT_EQ(hub->myStarNum, -4);
     EXPECT_EQ(hub->limitRestartCount, INT_MAX);
     EXPECT_EQ(hub->unlockChapter, 0);
-    EXPECT_EQ(hub->isUnlimitBodyPower, 0);  // row missing
+    EXPECT_EQ(hub->isUnlimitBodyPower, 0);  // row written again
+    EXPECT_EQ(counterValue(savePath, "isUnlimitBodyPower"), "0");
+    EXPECT_EQ(counterValue(savePath, "coin"), "abc") << "rows that are there are left alone";
     EXPECT_EQ(hub->passDataCache[0], (std::vector<std::string>{"unlock", "2"}));
     EXPECT_EQ(hub->passDataCache[1], (std::vector<std::string>{"unlock", ""}));
-    EXPECT_EQ(hub->passDataCache[2], (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(hub->passDataCache[2], (std::vector<std::string>{"lock", "0"}));
     EXPECT_EQ(hub->passDataCache[3], (std::vector<std::string>{"lock", "x"}));
     for (const auto& entry : hub->passDataCache) EXPECT_EQ(entry.size(), 2u);
-    EXPECT_EQ(hub->passIndex, 3);
-    EXPECT_EQ(hub->maxPassNum, 3);
-    EXPECT_FALSE(log.contains("failed"));  // missing rows are not errors
+    EXPECT_EQ(hub->passIndex, 2);
+    EXPECT_EQ(hub->maxPassNum, 2);
+    EXPECT_EQ(queryOne(savePath, "select count(*) from playerVirtue"), "27");
+    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "76");
+    EXPECT_EQ(queryOne(savePath, "select count(*) from keyAndValue"), "11");
+    EXPECT_EQ(log.count("missing rows of table"), 3u);  // one line a table
+    EXPECT_FALSE(log.contains("failed"));
 
-    // A file that lost a whole table logs each failed search and still reads as empty.
+    // A file that lost a whole table gets it back, with one line; the others are kept.
     Global::destroyInstanceForTests();
     exec(savePath, "drop table passData;");
     testenv::LogCapture log2;
     hub = restartHub();
-    EXPECT_EQ(hub->passDataCache[0], (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(hub->passIndex, 0);
-    EXPECT_EQ(hub->maxPassNum, 76);
-    EXPECT_EQ(log2.count("search table failed"), 152u);
+    EXPECT_EQ(log2.count("table passData was missing; rebuilt with its first-run rows"), 1u);
+    EXPECT_EQ(log2.lines().size(), 1u);
+    EXPECT_EQ(hub->passDataCache[0], (std::vector<std::string>{"unlock", "0"}));
+    EXPECT_EQ(hub->passDataCache[1], (std::vector<std::string>{"lock", "0"}));
+    EXPECT_EQ(hub->passIndex, 1);
+    EXPECT_EQ(hub->maxPassNum, 1);
     EXPECT_EQ(hub->bodyPowerNum, 12);
+    EXPECT_EQ(queryOne(savePath, "select count(*) from passData"), "76");
 }
 
 }  // namespace
