@@ -17,6 +17,7 @@
 #include "core/Global.h"
 #include "core/MyJniClass.h"
 #include "economy/TopUI.h"
+#include "economy/BodyPowerTimeCheck.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/null/NullAudioEngine.h"
 #include "engine/audio/sdl/SdlAudioEngine.h"
@@ -287,7 +288,9 @@ int main(int argc, char** argv) {
     }
 
     MyJniClass::setHostBridge(nullptr);
-    // Background work ends first: its results go to the director.
+    // The stamina clock writes the save database through the hub: it ends before anything
+    // goes. Background work ends next: its results go to the director.
+    if (Global::hasInstance()) Global::getInstance()->getBodyPowerTime()->stopWorkers();
     eng::JobQueue::destroyInstance();
     eng::Director::destroyInstance();
     eng::TextureCache::destroyInstance();

@@ -1,6 +1,7 @@
 #include "economy/BodyPowerTimeCheck.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include "core/Global.h"
@@ -101,7 +102,7 @@ void BodyPowerTimeCheck::calcuLateFunc() {
         stop_ = false;
     }
     for (;;) {
-        eng::clock().sleepSeconds(1);
+        sleepOneSecond();
         if (shuttingDown_) break;
         std::lock_guard<std::mutex> data(hub_.dataLock);
         countdown_ = countdown_ - 1;
@@ -128,6 +129,15 @@ void BodyPowerTimeCheck::calcuLateFunc() {
     stop_ = false;
 }
 
+void BodyPowerTimeCheck::sleepOneSecond() {
+    if (!dynamic_cast<eng::RealClock*>(&eng::clock())) {
+        eng::clock().sleepSeconds(1);  // a test's clock decides when the second is over
+        return;
+    }
+    std::unique_lock<std::mutex> lock(sleepMutex_);
+    wakeUp_.wait_for(lock, std::chrono::seconds(1), [this] { return shuttingDown_.load(); });
+}
+
 void BodyPowerTimeCheck::reapFinishedWorkers() {
     std::lock_guard<std::mutex> lock(workersMutex_);
     for (auto it = workers_.begin(); it != workers_.end();) {
@@ -141,7 +151,11 @@ void BodyPowerTimeCheck::reapFinishedWorkers() {
 }
 
 void BodyPowerTimeCheck::stopWorkers() {
-    shuttingDown_ = true;
+    {
+        std::lock_guard<std::mutex> lock(sleepMutex_);
+        shuttingDown_ = true;
+    }
+    wakeUp_.notify_all();
     std::vector<Worker> workers;
     {
         std::lock_guard<std::mutex> lock(workersMutex_);

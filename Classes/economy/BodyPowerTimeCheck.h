@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,6 +48,9 @@ public:
 private:
     void calcuLateFunc();
     void reapFinishedWorkers();
+    // One second of the clock; on the real clock it ends early when the workers are stopped,
+    // so that closing the game does not wait for the second to run out.
+    void sleepOneSecond();
 
     Global& hub_;
     const int interval_ = kInterval;
@@ -63,4 +67,6 @@ private:
     std::vector<Worker> workers_;
     std::atomic<int> liveWorkers_{0};
     std::atomic<bool> shuttingDown_{false};
+    std::mutex sleepMutex_;
+    std::condition_variable wakeUp_;
 };
