@@ -217,14 +217,16 @@ const std::vector<std::string>& requiredColumns(const SeedTable& table) {
     return counter;
 }
 
-// Every first-run row of a table: its key and its value list, in creation order.
-std::vector<std::pair<std::string, std::string>> seedRows(const SeedTable& table) {
+// Every first-run row of a table: its key and its value list, in creation order. Rows made
+// again in a table that is there get no equipped character: another one may be.
+std::vector<std::pair<std::string, std::string>> seedRows(const SeedTable& table, bool intoExistingTable) {
     std::vector<std::pair<std::string, std::string>> rows;
     if (std::string(table.name) == kPlayerTable.name) {
         for (int k = 0; k < 27; ++k) {
             char name[16];
             std::snprintf(name, sizeof name, "player%d", k);
-            std::string list = std::string("'','") + name + (k == 0 ? "','equip','0'" : "','lock','0'");
+            const bool equip = k == 0 && !intoExistingTable;
+            std::string list = std::string("'','") + name + (equip ? "','equip','0'" : "','lock','0'");
             list.insert(1, std::to_string(k));
             rows.emplace_back(std::to_string(k), list);
         }
@@ -467,12 +469,17 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
     return result_ == SQLITE_OK;
 }
 
+// A savepoint inside the bracket's transaction: the body's writes go or stay together, and the
+// bracket still commits as a whole when it closes.
 bool MySqilteObjec::runInTransaction(const std::function<bool()>& body) {
-    if (!run(kUpdateFailure, "begin immediate", {})) return false;
-    if (body() && run(kUpdateFailure, "commit", {})) return true;
+    if (!run(kUpdateFailure, "savepoint together", {})) return false;
+    if (body() && run(kUpdateFailure, "release together", {})) return true;
     // Keep the failing statement's code for the caller; the rollback's own is of no interest.
     const int failure = result_;
-    if (db_ && !sqlite3_get_autocommit(db_)) run(kUpdateFailure, "rollback", {});
+    if (db_ && !sqlite3_get_autocommit(db_)) {
+        sqlite3_exec(db_, "rollback to together", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "release together", nullptr, nullptr, nullptr);
+    }
     result_ = failure;
     return false;
 }
@@ -616,7 +623,7 @@ bool MySqilteObjec::restoreMissingRow(const std::string& table, const std::strin
     } else if (column != seed->keyColumn) {
         return false;
     }
-    for (const auto& [seedKey, valueList] : seedRows(*seed)) {
+    for (const auto& [seedKey, valueList] : seedRows(*seed, true)) {
         if (seedKey != key) continue;
         std::vector<std::string> rows;
         run(kSearchFailure, "select 1 from " + sqlName(table) + " where " + sqlName(seed->keyColumn) + " = ?",
@@ -847,7 +854,7 @@ bool MySqilteObjec::createFirstRunContents() {
                 &present);
         std::set<std::string> have(present.begin(), present.end());
         int restored = 0;
-        for (const auto& [key, valueList] : seedRows(table)) {
+        for (const auto& [key, valueList] : seedRows(table, !present.empty())) {
             if (!ok) break;
             if (have.count(key)) continue;
             ok = insetDataToTable(table.name, valueList);

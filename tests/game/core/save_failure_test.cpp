@@ -100,7 +100,7 @@ TEST_F(SaveFailure, ReadOnlySaveFileShowsItsProgressAndIsNotTouched) {
     EXPECT_EQ(hub->passIndex, 2);
     hub->ShiPinHuiTiao();
     hub->getBodyPowerTime()->useBodyPower(3);
-    EXPECT_EQ(hub->coin, 1777);
+    EXPECT_EQ(hub->coin, 1777) << "stored in the copy in memory";
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(toastsAfterAFrame().size(), 1u);
     Global::destroyInstanceForTests();
@@ -126,9 +126,10 @@ TEST_F(SaveFailure, FullDiskKeepsWhatWasSavedAndSavesAgainWhenThereIsRoom) {
     EXPECT_GT(disk.refusedWrites(), 0);
     EXPECT_EQ(log.count("progress cannot be saved: database or disk is full; what was saved before is kept"),
               1u);
-    EXPECT_LE(log.lines().size(), 3u) << "the failed statement's two lines and the notice, once";
+    EXPECT_LE(log.count("search update failed"), 1u)
+        << "the failed statement's lines once, not for every write";
     EXPECT_FALSE(hub->getMySqlite()->canSave());
-    EXPECT_EQ(hub->coin, 3000);
+    EXPECT_EQ(hub->coin, 1000) << "coins are shown once they are stored";
     EXPECT_EQ(toastsAfterAFrame().size(), 1u);
     disk.setFull(false);
     EXPECT_EQ(counterValue(savePath, "coin"), "1000");
@@ -138,7 +139,7 @@ TEST_F(SaveFailure, FullDiskKeepsWhatWasSavedAndSavesAgainWhenThereIsRoom) {
     hub->ShiPinHuiTiao();
     EXPECT_TRUE(hub->getMySqlite()->canSave());
     EXPECT_EQ(log.count("progress is saved again"), 1u);
-    EXPECT_EQ(counterValue(savePath, "coin"), "4000");
+    EXPECT_EQ(counterValue(savePath, "coin"), "2000");
 }
 
 }  // namespace

@@ -164,7 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "update playerVirtue set status = case id when '3' then 'equip' when '20' then 'equip' "
                      "else 'unlock' end",
                      3, "are both equipped"},
-        DamagedTable{"a character row missing", "delete from playerVirtue where id = '9'", 0, "has no row"},
+        // The save database writes first-run rows again when it opens the file.
+        DamagedTable{"a character row missing", "delete from playerVirtue where id = '9'", 0,
+                     "missing rows of table playerVirtue written again"},
+        DamagedTable{"the equipped row missing, another one equipped",
+                     "delete from playerVirtue where id = '0'; update playerVirtue set status = 'equip' where id = '5'",
+                     5, "missing rows of table playerVirtue written again"},
         DamagedTable{"an unknown status", "update playerVirtue set status = 'owned?' where id = '2'", 0,
                      "unknown status"}));
 
