@@ -340,6 +340,7 @@ bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
 
 bool MySqilteObjec::openMySqlite(const std::string& fileName) {
     closeMySqlite();
+    checkedNames_.clear();
     if (memoryDb_) {
         db_ = memoryDb_;
         result_ = SQLITE_OK;
@@ -407,7 +408,9 @@ void MySqilteObjec::commitBracket() {
 }
 
 void MySqilteObjec::closeMySqlite() {
+    checkedNames_.clear();
     if (!db_) return;
+    dropStatements();  // a pending statement would keep the commit from finishing
     commitBracket();
     if (db_ == memoryDb_) {
         db_ = nullptr;
@@ -439,12 +442,18 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
         logFailure(what);
         return false;
     }
-    sqlite3_stmt* stmt = nullptr;
-    result_ = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
-    if (result_ != SQLITE_OK) {
-        logFailure(what);
-        sqlite3_finalize(stmt);
-        return false;
+    const bool changesSchema = sql.rfind("create", 0) == 0 || sql.rfind("drop", 0) == 0 ||
+                               sql.rfind("alter", 0) == 0 || sql.rfind("rollback", 0) == 0;
+    if (changesSchema) checkedNames_.clear();
+    sqlite3_stmt* stmt = changesSchema ? nullptr : cachedStatement(sql);
+    const bool cached = stmt != nullptr;
+    if (!stmt) {
+        result_ = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+        if (result_ != SQLITE_OK) {
+            logFailure(what);
+            sqlite3_finalize(stmt);
+            return false;
+        }
     }
     for (size_t i = 0; i < params.size(); ++i)
         sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].c_str(),
@@ -458,13 +467,19 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
     }
     result_ = rc == SQLITE_DONE ? SQLITE_OK : rc;
     if (result_ != SQLITE_OK) {
+        checkedNames_.clear();  // SQLite may have rolled the bracket back
         logFailure(what);
         // The disk is full, the file went read-only: SQLite has rolled the bracket back.
         if (isSaveProblem(result_) && db_ != memoryDb_)
             noteSaveProblem(std::string(sqlite3_errmsg(db_)) + "; what was saved before is kept");
     }
     const bool wrote = result_ == SQLITE_OK && !sqlite3_stmt_readonly(stmt);
-    sqlite3_finalize(stmt);
+    if (cached) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    } else {
+        sqlite3_finalize(stmt);
+    }
     if (wrote && afterWriteHook()) afterWriteHook()();
     return result_ == SQLITE_OK;
 }
@@ -478,48 +493,81 @@ bool MySqilteObjec::runInTransaction(const std::function<bool()>& body) {
     const int failure = result_;
     if (db_ && !sqlite3_get_autocommit(db_)) {
         sqlite3_exec(db_, "rollback to together", nullptr, nullptr, nullptr);
+        checkedNames_.clear();  // what the body made is gone again
         sqlite3_exec(db_, "release together", nullptr, nullptr, nullptr);
     }
     result_ = failure;
     return false;
 }
 
+// The bracket's transaction already takes the file's lock once; a reading outside a bracket
+// (none in the game) gets a read transaction of its own.
 void MySqilteObjec::runReading(const std::function<void()>& body) {
-    const bool began = db_ && sqlite3_exec(db_, "begin deferred", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool began = db_ && sqlite3_get_autocommit(db_) &&
+                       sqlite3_exec(db_, "begin deferred", nullptr, nullptr, nullptr) == SQLITE_OK;
     body();
     if (began && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr);
 }
 
+// A bracket runs the same few statements with other values over and over (the start reads
+// 152 level values): each is prepared once per bracket and reused.
+sqlite3_stmt* MySqilteObjec::cachedStatement(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;  // prepared again by the caller, which reports the error
+    }
+    statements_.emplace(sql, stmt);
+    return stmt;
+}
+
+void MySqilteObjec::dropStatements() {
+    for (auto& entry : statements_) sqlite3_finalize(entry.second);
+    statements_.clear();
+}
+
 bool MySqilteObjec::tableExists(const std::string& table) {
     if (!db_ || !isIdentifier(table)) return false;
-    sqlite3_stmt* stmt = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db_,
-                           "select 1 from sqlite_master where type = 'table' and name = ?1 collate nocase",
-                           -1, &stmt, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        found = sqlite3_step(stmt) == SQLITE_ROW;
-    }
-    sqlite3_finalize(stmt);
+    sqlite3_stmt* stmt =
+        cachedStatement("select 1 from sqlite_master where type = 'table' and name = ?1 collate nocase");
+    if (!stmt) return false;
+    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     return found;
 }
 
 bool MySqilteObjec::columnExists(const std::string& table, const std::string& column) {
     if (!db_ || !isIdentifier(column)) return false;
-    sqlite3_stmt* stmt = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db_, "select 1 from pragma_table_info(?1) where name = ?2 collate nocase", -1,
-                           &stmt, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
-        found = sqlite3_step(stmt) == SQLITE_ROW;
-    }
-    sqlite3_finalize(stmt);
+    sqlite3_stmt* stmt =
+        cachedStatement("select 1 from pragma_table_info(?1) where name = ?2 collate nocase");
+    if (!stmt) return false;
+    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     return found;
 }
 
 bool MySqilteObjec::checkNames(const Failure& what, const std::string& table,
                                std::initializer_list<std::string> columns) {
+    // Within a bracket only the bracket's own statements change the schema (its write lock
+    // keeps other connections out), so a name checked once stays good until one of them does.
+    auto known = [this](const std::string& name) {
+        std::string key;
+        for (char c : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return key;
+    };
+    if (db_) {
+        bool all = checkedNames_.count(known(table)) != 0;
+        for (const std::string& column : columns)
+            all = all && checkedNames_.count(known(table + "." + column)) != 0;
+        if (all) return true;
+    }
     std::string problem;
     if (!db_) {
         problem = "database not open";
@@ -533,7 +581,11 @@ bool MySqilteObjec::checkNames(const Failure& what, const std::string& table,
             }
         }
     }
-    if (problem.empty()) return true;
+    if (problem.empty()) {
+        checkedNames_.insert(known(table));
+        for (const std::string& column : columns) checkedNames_.insert(known(table + "." + column));
+        return true;
+    }
     result_ = db_ ? SQLITE_ERROR : SQLITE_MISUSE;
     logFailure(what, problem);
     return false;
@@ -560,6 +612,19 @@ bool MySqilteObjec::insetDataToTable(const std::string& table, const std::string
     std::string marks;
     for (size_t i = 0; i < values.size(); ++i) marks += i ? ",?" : "?";
     return run(kInsertFailure, "insert into " + sqlName(table) + " values(" + marks + ")", values);
+}
+
+bool MySqilteObjec::insertNamed(const std::string& table, const std::vector<std::string>& columns,
+                                const std::string& valueList) {
+    std::vector<std::string> values;
+    if (!parseValueList(valueList, values) || values.size() != columns.size()) return false;
+    std::string names, marks;
+    for (const std::string& column : columns) {
+        names += (names.empty() ? "" : ", ") + sqlName(column);
+        marks += marks.empty() ? "?" : ",?";
+    }
+    return run(kInsertFailure, "insert into " + sqlName(table) + "(" + names + ") values(" + marks + ")",
+               values);
 }
 
 std::string MySqilteObjec::searchStringDataFromTable(const std::string& table, const std::string& column,
@@ -631,7 +696,7 @@ bool MySqilteObjec::restoreMissingRow(const std::string& table, const std::strin
         if (!rows.empty()) return false;  // there, only already holding the value
         eng::log("save database: the %s row %s = \"%s\" was missing; written again", table.c_str(),
                  seed->keyColumn, key.c_str());
-        return insetDataToTable(table, valueList);
+        return insertNamed(table, requiredColumns(*seed), valueList);
     }
     return false;
 }
@@ -814,6 +879,19 @@ bool MySqilteObjec::createFirstRunContents() {
     std::vector<std::string> names;
     run(kSearchFailure, "select name from sqlite_master where type = 'table'", {}, &names);
     const bool fresh = names.empty();
+    // The game makes no triggers, views or indexes. One found in the file was put there by
+    // something else, and can make the game's writes fail or vanish (a trigger that deletes
+    // what is inserted, a view in a table's place, a unique index on a value): dropped.
+    std::vector<std::string> foreign;
+    run(kSearchFailure,
+        "select type || ' \"' || replace(name, '\"', '\"\"') || '\"' from sqlite_master "
+        "where type in ('trigger', 'view', 'index') and name not like 'sqlite_autoindex%'",
+        {}, &foreign);
+    for (const std::string& what : foreign) {
+        if (!ok) break;
+        eng::log("save database: %s is not the game's; dropped", what.c_str());
+        ok = run(kCreateFailure, "drop " + what, {});
+    }
     // The settings remember that the file was made: all of it is gone (emptied to 0 bytes,
     // every table dropped).
     if (fresh && !memoryDb_ && eng::SettingsStore::getInstance()->getBoolForKey("initSqlite"))
@@ -857,7 +935,7 @@ bool MySqilteObjec::createFirstRunContents() {
         for (const auto& [key, valueList] : seedRows(table, !present.empty())) {
             if (!ok) break;
             if (have.count(key)) continue;
-            ok = insetDataToTable(table.name, valueList);
+            ok = insertNamed(table.name, requiredColumns(table), valueList);
             ++inserted;
             ++restored;
             if (ok && firstRunRowHook()) firstRunRowHook()(inserted);

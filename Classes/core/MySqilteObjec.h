@@ -26,8 +26,10 @@
 #include <atomic>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,8 @@ private:
     // receives the first column of every result row.
     bool run(const Failure& what, const std::string& sql, const std::vector<std::string>& params,
              std::vector<std::string>* rows = nullptr);
+    sqlite3_stmt* cachedStatement(const std::string& sql);
+    void dropStatements();
     bool tableExists(const std::string& table);
     bool columnExists(const std::string& table, const std::string& column);
     // Checks a table (and its columns) before use; logs with `what` when one is missing.
@@ -154,6 +158,10 @@ private:
     // Saving stopped working (said once) or works again.
     void noteSaveProblem(const std::string& reason);
     void noteSaved();
+    // Inserts with the columns named: a table that has gained a column of its own still takes
+    // the row (a plain "values(...)" would need a value for every column).
+    bool insertNamed(const std::string& table, const std::vector<std::string>& columns,
+                     const std::string& valueList);
     // Writes a first-run row of (table, column = value) again when it has gone missing.
     bool restoreMissingRow(const std::string& table, const std::string& column, const std::string& value);
 
@@ -171,6 +179,8 @@ private:
     ino_t parkedInode_ = 0;
     int result_ = 0;
     std::atomic<bool> canSave_{true};
+    std::map<std::string, sqlite3_stmt*> statements_;  // prepared in this bracket, by text
+    std::set<std::string> checkedNames_;               // "table" and "table.column", lower case, this bracket
     mutable std::mutex problemMutex_;
     std::string saveProblem_;
 };

@@ -149,6 +149,51 @@ TEST_F(SaveDatabase, TableWithoutItsColumnsIsKeptAsideAndRebuilt) {
     EXPECT_EQ(queryOne(savePath, "select count(*) from passData_damaged_20251223_142640"), "1");
 }
 
+// Found by fuzzing the save database: edits a player or a tool may make to a sound file.
+TEST_F(SaveDatabase, ForeignEditsOfASoundFileAreMendedAtTheNextStart) {
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        // The refill named no columns and failed on the fourth one, so the levels stayed gone.
+        {"levels emptied, a column added",
+         "delete from passData; alter table passData add column extra0 text",
+         "missing rows of table passData"},
+        {"a trigger that refuses every update",
+         "create trigger refuse before update on keyAndValue begin select raise(abort, 'refused'); end",
+         "trigger \"refuse\" is not the game's; dropped"},
+        {"a trigger that undoes every insert",
+         "delete from passData where passNum = '4';"
+         "create trigger vanish after insert on passData begin delete from passData where rowid = new.rowid; "
+         "end",
+         "trigger \"vanish\" is not the game's; dropped"},
+        {"a view in a table's place", "drop table passData; create view passData as select 1 as passNum",
+         "view \"passData\" is not the game's; dropped"},
+        {"an index of its own",
+         "delete from keyAndValue where key = 'lastLoginDay'; create index one on keyAndValue(value)",
+         "index \"one\" is not the game's; dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Global::getInstance();
+        Global::destroyInstanceForTests();
+        exec(savePath, c.sql);
+        testenv::LogCapture log;
+        Global* hub = restartHub();
+        EXPECT_EQ(log.count(c.logLine), 1u);
+        EXPECT_FALSE(log.contains("failed"));
+        EXPECT_EQ(queryOne(savePath, "select count(distinct passNum) from passData"), "76");
+        EXPECT_EQ(queryOne(savePath, "select count(distinct key) from keyAndValue"), "11");
+        EXPECT_EQ(queryOne(savePath, "select count(*) from sqlite_master where type <> 'table'"), "0");
+        hub->ShiPinHuiTiao();
+        EXPECT_EQ(counterValue(savePath, "coin"), "1000");
+        Global::destroyInstanceForTests();
+        std::filesystem::remove(savePath);
+    }
+}
+
 using SaveDatabaseDeathTest = SaveDatabase;
 
 // The first run is cut short (the process ends) between two inserts; the next start finds no
