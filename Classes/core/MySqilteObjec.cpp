@@ -384,16 +384,17 @@ bool MySqilteObjec::openMySqlite(const std::string& fileName) {
 // The write lock is taken at once, so the bracket's reads and writes are one consistent
 // transaction. A file that cannot be written still gets a (read) transaction.
 void MySqilteObjec::beginBracket() {
+    changesBefore_ = sqlite3_total_changes(db_);
     int rc = sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) sqlite3_exec(db_, "begin", nullptr, nullptr, nullptr);
 }
 
 void MySqilteObjec::commitBracket() {
     if (!db_ || sqlite3_get_autocommit(db_)) return;
-    const int changes = sqlite3_total_changes(db_);
+    const bool changed = sqlite3_total_changes(db_) != changesBefore_;  // counted since the connection opened
     int rc = sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
-        if (changes > 0 && db_ != memoryDb_) noteSaved();
+        if (changed && db_ != memoryDb_) noteSaved();
         return;
     }
     // The file keeps what the last good bracket left; this bracket's changes are dropped.

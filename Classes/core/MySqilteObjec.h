@@ -178,6 +178,7 @@ private:
     dev_t parkedDevice_ = 0;
     ino_t parkedInode_ = 0;
     int result_ = 0;
+    int changesBefore_ = 0;  // the connection's change count when the bracket began
     std::atomic<bool> canSave_{true};
     std::map<std::string, sqlite3_stmt*> statements_;  // prepared in this bracket, by text
     std::set<std::string> checkedNames_;               // "table" and "table.column", lower case, this bracket

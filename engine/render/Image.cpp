@@ -155,6 +155,57 @@ bool decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, std::
     return ok;
 }
 
+// The header's size only: the signature and the header chunk (its checksum included).
+bool pngSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, std::string& error) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    if (!ctx) {
+        error = "out of memory";
+        return false;
+    }
+    spng_ihdr ihdr{};
+    int rc = spng_set_png_buffer(ctx, data, size);
+    if (rc == 0) rc = spng_get_ihdr(ctx, &ihdr);
+    spng_ctx_free(ctx);
+    if (rc != 0 && size >= 24 && (rc == SPNG_EWIDTH || rc == SPNG_EHEIGHT)) {
+        // Past what PNG allows: still say what it declares.
+        width = uint32_t(data[16]) << 24 | data[17] << 16 | data[18] << 8 | data[19];
+        height = uint32_t(data[20]) << 24 | data[21] << 16 | data[22] << 8 | data[23];
+        return true;
+    }
+    if (rc != 0) {
+        error = spng_strerror(rc);
+        return false;
+    }
+    width = ihdr.width;
+    height = ihdr.height;
+    return true;
+}
+
+bool jpegSizeInto(jpeg_decompress_struct& cinfo, JpegErrors& errors, const uint8_t* data, size_t size,
+                  uint32_t& width, uint32_t& height, std::string& error) {
+    if (setjmp(errors.jump)) {
+        error = errors.message;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    width = cinfo.image_width;
+    height = cinfo.image_height;
+    return true;
+}
+
+bool jpegSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, std::string& error) {
+    jpeg_decompress_struct cinfo{};
+    JpegErrors errors{};
+    cinfo.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFail;
+    errors.manager.emit_message = jpegMessage;
+    const bool ok = jpegSizeInto(cinfo, errors, data, size, width, height, error);
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
 }  // namespace
 
 Image::Image(int width, int height, std::vector<uint8_t> rgba)
@@ -178,30 +229,33 @@ std::unique_ptr<Image> Image::fromPath(const std::string& path) {
 }
 
 bool Image::readSize(const std::string& path, int& width, int& height) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log("Image: cannot open %s", path.c_str());
+    width = height = 0;
+    std::vector<uint8_t> bytes;
+    if (!FileUtils::readFile(path, bytes, kMaxFileBytes)) return false;  // logged
+    uint32_t w = 0, h = 0;
+    std::string error;
+    bool ok = false;
+    if (isPng(bytes.data(), bytes.size()))
+        ok = pngSize(bytes.data(), bytes.size(), w, h, error);
+    else if (isJpeg(bytes.data(), bytes.size()))
+        ok = jpegSize(bytes.data(), bytes.size(), w, h, error);
+    else
+        error = "not a PNG or JPEG file";
+    if (ok && (w == 0 || h == 0)) {
+        ok = false;
+        error = "it declares no pixels";
+    }
+    if (ok && tooLarge(w, h)) {
+        ok = false;
+        error = sizeProblem(w, h);
+    }
+    if (!ok) {
+        log("Image: %s is not a PNG or JPEG picture (%s)", path.c_str(), error.c_str());
         return false;
     }
-    // Enough for a PNG's header chunk and for the frame header of JPEGs with small metadata;
-    // the rest is read only when the header lies further in.
-    std::vector<uint8_t> head(4096);
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-    head.resize(size_t(in.gcount()));
-    int channels = 0;
-    if (!head.empty() && stbi_info_from_memory(head.data(), int(head.size()), &width, &height, &channels) &&
-        width > 0 && height > 0)
-        return true;
-    if (in) {
-        head.insert(head.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (head.size() <= size_t(INT32_MAX) &&
-            stbi_info_from_memory(head.data(), int(head.size()), &width, &height, &channels) && width > 0 &&
-            height > 0)
-            return true;
-    }
-    log("Image: %s is not a PNG or JPEG picture (%s)", path.c_str(), stbi_failure_reason());
-    width = height = 0;
-    return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
 std::unique_ptr<Image> Image::fromData(const uint8_t* data, size_t size, const std::string& name) {

@@ -1,6 +1,7 @@
 // A disk for the save database that can turn read-only or full on request: an SQLite VFS
 // installed as the default for the life of the object, passing everything to the real one
-// except what the test asks it to refuse. Tests run as root, where a chmod'ed file stays
+// except what the test asks it to refuse. Connections opened through it must be closed before
+// it goes (the hub keeps its connection between brackets). Tests run as root, where a chmod'ed file stays
 // writable, and a full disk cannot be made without mounting one.
 #pragma once
 

@@ -115,9 +115,9 @@ TEST_F(SaveFailure, ReadOnlySaveFileShowsItsProgressAndIsNotTouched) {
 // A full disk fails the bracket's write; SQLite rolls the bracket back, the file keeps the
 // last good state, the game says so once and saves again when there is room.
 TEST_F(SaveFailure, FullDiskKeepsWhatWasSavedAndSavesAgainWhenThereIsRoom) {
+    hubtest::FaultySaveDisk disk;  // before the hub opens the file: the connection is kept
     Global* hub = Global::getInstance();
     hub->ShiPinHuiTiao();  // 1000 coins saved
-    hubtest::FaultySaveDisk disk;
     disk.setFull(true);
     testenv::LogCapture log;
     hub->ShiPinHuiTiao();
@@ -140,6 +140,7 @@ TEST_F(SaveFailure, FullDiskKeepsWhatWasSavedAndSavesAgainWhenThereIsRoom) {
     EXPECT_TRUE(hub->getMySqlite()->canSave());
     EXPECT_EQ(log.count("progress is saved again"), 1u);
     EXPECT_EQ(counterValue(savePath, "coin"), "2000");
+    Global::destroyInstanceForTests();  // its connection goes through the disk, which goes next
 }
 
 }  // namespace
