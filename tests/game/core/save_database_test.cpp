@@ -440,9 +440,10 @@ TEST_F(SaveDatabaseAccess, ReadsUnderOneLockLeaveNoTransactionOpen) {
     });
     EXPECT_EQ(stamina, 30);
     EXPECT_EQ(level0, "unlock");
-    // A write afterwards is committed at once: another connection sees it.
+    // A write afterwards lands with the bracket (one transaction): the reading left nothing of
+    // its own open.
     EXPECT_TRUE(db->setIntDataValue("keyAndValue", "coin", 7, "", ""));
-    EXPECT_EQ(counterValue(savePath, "coin"), "7");
+    EXPECT_EQ(savedValue("coin"), "7");
     // Without a connection the body still runs (its reads fail as they always do).
     db->closeMySqlite();
     bool ran = false;
