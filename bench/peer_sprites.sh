@@ -70,7 +70,7 @@ function love.draw()
   for _, s in ipairs(sprites) do love.graphics.draw(atlas, quads[s.c], s.x, 720 - s.y, 0, 0.5, 0.5, 32, 32) end
   frames = frames + 1
   local now = love.timer.getTime()
-  if frames == 30 then start, frames = now, 0 end
+  if not start and frames == 30 then start, frames = now, 0 end
   if start and now - start >= seconds then
     print(string.format("fps %.2f", frames / (now - start)))
     io.stdout:flush()
