@@ -44,7 +44,8 @@ public:
         return line;
     }
 
-    std::vector<uint8_t> data;  // TTF_Font reads from it for as long as it is open
+    // TTF_Font reads from it for as long as it is open (the destructor closes it first).
+    std::shared_ptr<const std::vector<uint8_t>> data;
     TTF_Font* font = nullptr;
 };
 
@@ -67,9 +68,15 @@ FontFace* TtfFontRasterizer::openFace(const std::string& fullPath, int pointSize
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second.get();
     auto face = std::make_unique<Face>();
-    face->data = FileUtils::getInstance()->getDataFromFile(fullPath);
-    if (face->data.empty()) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(face->data.data(), int(face->data.size()));
+    face->data = files_[fullPath].lock();
+    if (!face->data) {
+        auto bytes =
+            std::make_shared<std::vector<uint8_t>>(FileUtils::getInstance()->getDataFromFile(fullPath));
+        if (bytes->empty()) return nullptr;
+        face->data = bytes;
+        files_[fullPath] = face->data;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(face->data->data(), int(face->data->size()));
     face->font = rw ? TTF_OpenFontRW(rw, 1, pointSize) : nullptr;
     if (!face->font) {
         log("Label: cannot open font %s (%s)", fullPath.c_str(), TTF_GetError());
@@ -83,6 +90,7 @@ FontFace* TtfFontRasterizer::openFace(const std::string& fullPath, int pointSize
 
 void TtfFontRasterizer::purgeFaces() {
     faces_.clear();
+    files_.clear();
 }
 
 }  // namespace eng

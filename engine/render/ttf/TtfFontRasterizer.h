@@ -1,11 +1,13 @@
 // SDL_ttf backend of the font interface. Font files are read through FileUtils into memory
-// and kept there for as long as their faces are open.
+// once, shared by every face (size, outline) of the file, and kept there for as long as one of
+// their faces is open: the game's CJK font is megabytes, and it has faces in several sizes.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/render/FontRasterizer.h"
 
@@ -26,6 +28,7 @@ private:
     TtfFontRasterizer() = default;
     bool started_ = false;
     std::map<std::tuple<std::string, int, int>, std::unique_ptr<Face>> faces_;
+    std::map<std::string, std::weak_ptr<const std::vector<uint8_t>>> files_;
 };
 
 }  // namespace eng
