@@ -47,8 +47,9 @@ namespace {
 void logObject(const char* who, size_t index, const eng::ValueMap& object, const std::string& why,
                const char* tail) {
     const eng::Vec2 p = objectPosition(object);
-    eng::log("%s: %s: obstacle object %zu \"%s\" at (%d, %d): %s%s", who, levelFile().c_str(), index,
-             stringProperty(object, "name").c_str(), int(p.x), int(p.y), why.c_str(), tail);
+    // Printed as floats: an object far outside the level is past the range of an int.
+    eng::log("%s: %s: obstacle object %zu \"%s\" at (%.0f, %.0f): %s%s", who, levelFile().c_str(), index,
+             stringProperty(object, "name").c_str(), double(p.x), double(p.y), why.c_str(), tail);
 }
 }  // namespace
 

@@ -140,6 +140,8 @@ TEST_F(LevelFixture, TerrainFarOutsideTheLevelIsSkippedBeforeItReachesBox2D) {
     testenv::LogCapture log;
     ASSERT_NE(startFixture("terrain_out_of_world.tmx"), nullptr);
     EXPECT_EQ(log.count("outside the level's world; skipped"), 5u);
+    // Named in its line at the position it was given, which no int holds.
+    EXPECT_EQ(log.count("\"star\" at (2147483648, 2147483648)"), 1u);
     EXPECT_EQ(fixturesInOrder(layer()->getMapManager()->getTerrainBody()).size(), 1u);
     step(60);
     ASSERT_EQ(manager()->getPlayerVector().size(), 1u);
