@@ -38,6 +38,13 @@ std::string commandLineHelp() {
            "                     exit 1 when a level has no replay or its replay is not met\n"
            "  --replays DIR      the folder of level<N>.replay files for --autoplay (default:\n"
            "                     tests/levels of the source tree)\n"
+           "  --record FILE      with --level N in a window: write the keys, gamepad and\n"
+           "                     touches of the run to FILE as a replay, with an \"expect\"\n"
+           "                     line for how the level ended\n"
+           "  --check-level FILE load the level file FILE as the game does, print one line\n"
+           "                     per fault (skipped objects, stars, keys and doors, spawns,\n"
+           "                     switches, portals, objects outside the map) and exit 1 when\n"
+           "                     there is one; may be given several times\n"
            "  --seed N           seed the random generator\n"
            "  --frames N         stop after N frames\n"
            "  --fullscreen       start in full screen (F11 or Alt+Enter toggles)\n"
@@ -132,6 +139,16 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.replaysDir = v;
+        } else if (arg == "--record") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--record needs a file";
+                return false;
+            }
+            out.recordPath = v;
+        } else if (arg == "--check-level") {
+            if (!value(v)) return false;
+            out.checkLevels.push_back(v);
         } else if (arg == "--seed") {
             if (!value(v)) return false;
             uint32_t seed = 0;
@@ -165,6 +182,20 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     if (out.autoplayFirst > 0 && (!out.replayPath.empty() || out.level > 0 || out.cave)) {
         error = "--autoplay plays its own levels: leave out --replay, --level and --cave";
         return false;
+    }
+    if (!out.recordPath.empty()) {
+        if (out.headless) {
+            error = "--record needs a window (leave out --headless)";
+            return false;
+        }
+        if (out.level == 0) {
+            error = "--record needs --level N: a replay is the run of one level";
+            return false;
+        }
+        if (!out.replayPath.empty()) {
+            error = "--record and --replay do not go together";
+            return false;
+        }
     }
     if (!out.screenshot.empty() && out.headless) {
         error = "--screenshot needs a window (leave out --headless)";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CommandLine {
     bool help = false;
@@ -21,6 +22,10 @@ struct CommandLine {
     std::optional<uint32_t> seed;
     unsigned frames = 0;  // 0: no limit (headless: 1 frame, or the replay's length)
     std::string screenshot;
+    // Level files to check (--check-level, repeatable): the run checks them and exits.
+    std::vector<std::string> checkLevels;
+    // Where a windowed run of --level N records the player's input as a replay.
+    std::string recordPath;
 };
 
 // False with a message for unknown options, missing or malformed values.

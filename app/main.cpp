@@ -35,6 +35,7 @@
 #include "engine/ui/SceneNodeTypes.h"
 #include "game/GameScene.h"
 #include "game/MapManager.h"
+#include "game/check/LevelCheck.h"
 #include "game/replay/Replay.h"
 #include "host/DesktopControls.h"
 #include "host/DesktopHost.h"
@@ -97,6 +98,25 @@ eng::Scene* firstScene(int level, bool cave, bool atWheel, bool lives, bool& bui
     return scene;
 }
 
+// --check-level: each file is loaded and built as a level; one line per fault on stdout. The
+// check keeps its save database in a folder of its own, so the player's progress is never
+// touched.
+int checkLevels(const CommandLine& options) {
+    int faulty = 0;
+    for (const std::string& file : options.checkLevels) {
+        const std::vector<std::string> faults = levelcheck::checkLevelFile(file);
+        for (const std::string& fault : faults) std::printf("%s: %s\n", file.c_str(), fault.c_str());
+        if (faults.empty()) std::printf("%s: no faults\n", file.c_str());
+        faulty += !faults.empty();
+    }
+    std::fflush(stdout);
+    if (faulty)
+        std::fprintf(stderr, "jumpgame: %d of %zu level files have faults\n", faulty,
+                     options.checkLevels.size());
+    eng::Director::destroyInstance();
+    return faulty ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +136,16 @@ int main(int argc, char** argv) {
     }
 
     eng::FileUtils::setApplicationName("jumpgame");
+    std::string checkDataDir;
+    if (!options.checkLevels.empty() && options.dataDir.empty()) {
+        char folderTemplate[] = "/tmp/jumpgame-check-data-XXXXXX";
+        if (const char* made = mkdtemp(folderTemplate)) checkDataDir = made;
+        if (checkDataDir.empty()) {
+            std::fprintf(stderr, "jumpgame: no temporary folder for the check's save database\n");
+            return 1;
+        }
+        options.dataDir = checkDataDir;
+    }
     DesktopFolders folders;
     if (!setUpDesktopFolders(options.dataDir, folders, error)) {
         std::fprintf(stderr, "jumpgame: %s\n", error.c_str());
@@ -160,6 +190,20 @@ int main(int argc, char** argv) {
     eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());
     eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
     eng::ui::registerSceneNodeTypes();
+
+    if (!options.checkLevels.empty()) {
+        eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
+        const int checked = checkLevels(options);
+        eng::TextureCache::destroyInstance();
+        eng::AudioEngine::destroyInstance();
+        eng::FontRasterizer::destroyInstance();
+        eng::setLogFile("");
+        if (!checkDataDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(checkDataDir, ignored);
+        }
+        return checked;
+    }
 
     DesktopHost host;
     MyJniClass::setHostBridge(&host);

@@ -1,5 +1,6 @@
-// The committed levels: each opens as a proper level file, and its committed replay (with a
-// "level N" line and "expect won stars 3") wins it with all three stars, headless at 1/60 s.
+// The committed levels: each opens as a proper level file that the level checker finds no
+// fault in, and its committed replay (with a "level N" line and "expect won stars 3") wins it
+// with all three stars, headless at 1/60 s.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/TMXMapInfo.h"
 #include "game/MapManager.h"
+#include "game/check/LevelCheck.h"
 #include "tests/game/game/LevelTestSupport.h"
 
 namespace {
@@ -88,6 +90,12 @@ TEST_P(CommittedLevels, NobodyLeavesTheScreenSideways) {
         TearDown();
         SetUp();
     }
+}
+
+TEST_P(CommittedLevels, CheckerFindsNoFault) {
+    const std::string file =
+        std::string(JUMPGAME_SOURCE_DIR) + "/assets/map/level" + std::to_string(GetParam()) + ".tmx";
+    EXPECT_EQ(levelcheck::checkLevelFile(file), std::vector<std::string>{});
 }
 
 TEST_P(CommittedLevels, ReplayWinsWithThreeStars) {
