@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@
 #include "game/MapManager.h"
 #include "game/check/LevelCheck.h"
 #include "game/replay/Replay.h"
+#include "game/replay/ReplayRecorder.h"
 #include "host/DesktopControls.h"
 #include "host/DesktopHost.h"
 #include "menu/MainMenu.h"
@@ -98,6 +100,20 @@ eng::Scene* firstScene(int level, bool cave, bool atWheel, bool lives, bool& bui
     return scene;
 }
 
+// --record FILE: the file is made before the window opens, so a run is never played into a
+// path that cannot take it.
+bool writeRecording(const std::string& path, const ReplayRecorder& recorder) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << recorder.text();
+    out.close();
+    return bool(out);
+}
+
+LevelOutcome runningOutcome() {
+    GameScene* scene = Global::getInstance()->gameScene;
+    return scene ? scene->getLevelOutcome() : LevelOutcome{};
+}
+
 // --check-level: each file is loaded and built as a level; one line per fault on stdout. The
 // check keeps its save database in a folder of its own, so the player's progress is never
 // touched.
@@ -153,6 +169,15 @@ int main(int argc, char** argv) {
     }
     if (!setUpAssets(options)) return 1;
     if (options.seed) eng::fixRandomSeed(*options.seed);
+
+    std::optional<ReplayRecorder> recorder;
+    if (!options.recordPath.empty()) {
+        recorder.emplace(options.level);
+        if (!writeRecording(options.recordPath, *recorder)) {
+            std::fprintf(stderr, "jumpgame: cannot write the recording to %s\n", options.recordPath.c_str());
+            return 1;
+        }
+    }
 
     std::optional<Replay> replay;
     if (!options.replayPath.empty()) {
@@ -270,6 +295,10 @@ int main(int argc, char** argv) {
         if (rememberWindow) loadWindowSettings(windowOptions);
         windowOptions.frameLimit = options.frames;
         windowOptions.screenshotPath = options.screenshot;
+        if (recorder) {
+            // Played as a replay plays: 1/60 s a frame, paced in real time.
+            windowOptions.fixedFrameTime = 1.f / 60.f;
+        }
         if (replay) {
             // The same frames as headless: 1/60 s each whatever the display does, ending where
             // the replay ends.
@@ -303,7 +332,35 @@ int main(int argc, char** argv) {
         DesktopControls::applySavedVolume();
         DesktopControls::install(onMenu);
         if (replay) platform.setBeforeFrame(replayFrame);
+        bool recordingWritten = false;
+        if (recorder) {
+            eng::Director::getInstance()->setInputObserver(
+                [&recorder](const eng::Director::DispatchedInput& input) { recorder->record(input); });
+            platform.setBeforeFrame([&recorder](unsigned frame) { recorder->beginFrame(frame); });
+            platform.setAfterFrame([&](unsigned frame) {
+                recorder->endFrame(frame, runningOutcome());
+                if (!recorder->isComplete() || recordingWritten) return;
+                // Written as soon as the level is decided: the player may play on.
+                recordingWritten = writeRecording(options.recordPath, *recorder);
+                host.showToast(recordingWritten ? "录像已保存：" + options.recordPath : "录像没有保存成功");
+            });
+        }
         rc = platform.run(app);
+        if (recorder) {
+            eng::Director::getInstance()->setInputObserver(nullptr);
+            if (!recordingWritten) recordingWritten = writeRecording(options.recordPath, *recorder);
+            if (recordingWritten) {
+                // As a replay run ends: the players and the result, to compare a playback with.
+                std::fputs(Replay::describePlayers().c_str(), stdout);
+                std::printf("%s\n", Replay::resultLine().c_str());
+                std::printf("recorded %zu events of level %d to %s\n", recorder->eventCount(), options.level,
+                            options.recordPath.c_str());
+            } else {
+                std::fprintf(stderr, "jumpgame: cannot write the recording to %s\n",
+                             options.recordPath.c_str());
+                rc = 1;
+            }
+        }
         if (rememberWindow) saveWindowSettings(platform.windowGeometry());
         DesktopControls::uninstall();
     }

@@ -238,6 +238,20 @@ void Director::dispatchQueuedInput() {
         std::lock_guard<std::mutex> lock(queueMutex_);
         queue.swap(inputQueue_);
     }
+    if (inputObserver_) {
+        for (const QueuedInput& in : queue) {
+            DispatchedInput seen;
+            seen.kind = in.isKey      ? DispatchedInput::Kind::Key
+                        : in.isScroll ? DispatchedInput::Kind::Scroll
+                                      : DispatchedInput::Kind::Touch;
+            seen.key = in.key;
+            seen.pressed = in.pressed;
+            seen.phase = in.phase;
+            seen.id = in.id;
+            seen.position = in.position;
+            inputObserver_(seen);
+        }
+    }
     // Consecutive touches of one phase (distinct ids) form one multi-touch event.
     size_t i = 0;
     while (i < queue.size()) {

@@ -67,6 +67,22 @@ public:
     // A turn of the mouse wheel, in notches (see EventMouse).
     void queueScroll(float scrollX, float scrollY);
 
+    // One input event as the frame hands it to the listeners (touches one by one).
+    struct DispatchedInput {
+        enum class Kind { Key, Touch, Scroll };
+        Kind kind = Kind::Key;
+        KeyCode key = KeyCode::NONE;           // Key
+        bool pressed = false;                  // Key
+        TouchPhase phase = TouchPhase::Began;  // Touch
+        int id = 0;                            // Touch
+        Vec2 position;                         // Touch: design pixels; Scroll: notches
+    };
+    // Sees every input event just before it is dispatched, in dispatch order (recording a
+    // replay takes the input there, so it plays back exactly as it was played). Empty: none.
+    void setInputObserver(std::function<void(const DispatchedInput&)> observer) {
+        inputObserver_ = std::move(observer);
+    }
+
     Scheduler* getScheduler() const { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
     EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
@@ -115,6 +131,7 @@ private:
     std::mutex queueMutex_;
     std::vector<std::function<void()>> mainThreadQueue_;
     std::vector<QueuedInput> inputQueue_;
+    std::function<void(const DispatchedInput&)> inputObserver_;
 };
 
 }  // namespace eng

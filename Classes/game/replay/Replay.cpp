@@ -50,16 +50,36 @@ bool parseFloat(const std::string& word, float& out) {
     return true;
 }
 
+// The arrows are named for what they do in a level; the other keys a level listens to (the
+// letters and Space press the same controls, Esc pauses, Enter confirms on the panels) by their
+// own names, so a recorded run that used them plays back the same.
+struct KeyName {
+    const char* name;
+    eng::KeyCode key;
+};
+constexpr KeyName kKeyNames[] = {
+    {"left", eng::KeyCode::LEFT_ARROW},
+    {"right", eng::KeyCode::RIGHT_ARROW},
+    {"jump", eng::KeyCode::UP_ARROW},
+    {"down", eng::KeyCode::DOWN_ARROW},
+    {"space", eng::KeyCode::SPACE},
+    {"enter", eng::KeyCode::ENTER},
+    {"escape", eng::KeyCode::ESCAPE},
+    {"a", eng::KeyCode::A},
+    {"d", eng::KeyCode::D},
+    {"w", eng::KeyCode::W},
+    {"s", eng::KeyCode::S},
+    {"p", eng::KeyCode::P},
+    {"r", eng::KeyCode::R},
+};
+
 bool keyForName(const std::string& name, eng::KeyCode& key) {
-    if (name == "left")
-        key = eng::KeyCode::LEFT_ARROW;
-    else if (name == "right")
-        key = eng::KeyCode::RIGHT_ARROW;
-    else if (name == "jump")
-        key = eng::KeyCode::UP_ARROW;
-    else
-        return false;
-    return true;
+    for (const KeyName& k : kKeyNames) {
+        if (name != k.name) continue;
+        key = k.key;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -143,14 +163,17 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
         if (e.frame < previousFrame) return fail("frame numbers must not go down");
         if (w.size() < 2) return fail("expected \"key\" or \"touch\" after the frame number");
         if (w[1] == "key") {
-            if (w.size() != 4) return fail("expected \"FRAME key down|up left|right|jump\"");
+            if (w.size() != 4) return fail("expected \"FRAME key down|up KEY\"");
             if (w[2] == "down")
                 e.kind = ReplayEvent::Kind::KeyDown;
             else if (w[2] == "up")
                 e.kind = ReplayEvent::Kind::KeyUp;
             else
                 return fail("a key goes \"down\" or \"up\"");
-            if (!keyForName(w[3], e.key)) return fail("the keys are \"left\", \"right\" and \"jump\"");
+            if (!keyForName(w[3], e.key))
+                return fail(
+                    "the keys are \"left\", \"right\", \"jump\", \"down\", \"space\", \"enter\", \"escape\", "
+                    "\"a\", \"d\", \"w\", \"s\", \"p\" and \"r\"");
         } else if (w[1] == "touch") {
             if (w.size() != 6) return fail("expected \"FRAME touch began|moved|ended ID X Y\"");
             if (w[2] == "began")
@@ -173,6 +196,12 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
     }
     replay.lastFrame_ = std::max(endFrame, previousFrame);
     return replay;
+}
+
+const char* Replay::keyName(eng::KeyCode key) {
+    for (const KeyName& k : kKeyNames)
+        if (k.key == key) return k.name;
+    return nullptr;
 }
 
 void Replay::queueFrame(unsigned frame) const {

@@ -42,6 +42,10 @@ public:
     // The same for text in memory; sourceName names it in the log line.
     static std::optional<Replay> parse(const std::string& text, const std::string& sourceName);
 
+    // The name a key has in replay files ("left", "jump", "escape", ...), or null for a key that
+    // replays do not carry (sound and full-screen keys, which change nothing in a level).
+    static const char* keyName(eng::KeyCode key);
+
     // Queues the events of `frame` into eng::Director::queueKey / queueTouch, in file order.
     void queueFrame(unsigned frame) const;
 
