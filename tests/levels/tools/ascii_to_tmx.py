@@ -7,6 +7,8 @@ The sketch is 18 lines of 32 characters (one per 40 x 40 tile, top row first). L
 with '!' are settings, lines starting with ';' are comments:
   !chapter N        tileset "tiles/chapterN.png" (default 0)
   !door enter=N     players each exit door "D" takes (default 1)
+  !teaches TEXT     what the level teaches or combines: the map property "teaches" (the level
+                    list of docs/levels.md is made from it by level_table.py)
   !obj NAME X Y [KEY=VALUE ...]
                     any object of the "obstacle" group as a point at (X, Y) in game pixels
                     (x from the left, y UP from the bottom of the level, as the game reads
@@ -17,12 +19,17 @@ Characters:
   #  ground (soil; grass on top where nothing solid is above, edges at open sides)
   =  floating platform          S B C M  stone, brick, crate, metal block
   t f r b m F g v  decorations (tuft, flower, rock, bush, mushroom, fence, sign, vine); not solid
+  %  dark back wall (a layer under the ground: caves, tunnels); not solid
   P  player spawn (size type 0), standing on the cell's floor
   D  exit door, its bottom edge on the cell's floor
   *  star, at the cell's centre
   ^  spikes standing on the cell's floor ("sting", type bottom)
   R  control reverser ("reversedMove"), at the cell's centre
   .  or space: empty
+
+Objects get an object type of the Tiled project (tools/tiled/objecttypes.xml): a kind whose
+type the game does not read (door, star, reverser, switch, moving terrain) gets its own name as
+its type, so Tiled shows it in its colour with its properties.
 
 Solid cells become "terraObj" rectangles of the "physics" group: horizontal runs of a row,
 merged downwards while the run below spans exactly the same columns, so floors are one
@@ -32,16 +39,20 @@ edges of the screen and 200 pixels higher than it, keep the players on the scree
 still lets them fall out at the bottom). Tile numbers follow docs/tilesets.md.
 """
 import sys
+from xml.sax.saxutils import escape
 
 W, H, T = 32, 18, 40
 SOLID = set("#=SBCM")
 BLOCK_TILE = {"S": 12, "B": 13, "C": 14, "M": 15}
 DECOR_TILE = {"t": 24, "f": 25, "r": 26, "b": 27, "m": 28, "F": 29, "g": 30, "v": 31}
-KNOWN = SOLID | set(DECOR_TILE) | set("PD*^R. ")
+KNOWN = SOLID | set(DECOR_TILE) | set("PD*^R.% ")
+BACK_TILE = 23
+# Kinds whose "type" the game does not read: their type names their Tiled object type.
+TYPED_BY_NAME = {"door", "star", "reversedMove", "moveableSwitch", "moveTerra"}
 
 
 def read_sketch(path):
-    rows, settings = [], {"chapter": 0, "enter": 1, "objects": []}
+    rows, settings = [], {"chapter": 0, "enter": 1, "objects": [], "teaches": ""}
     for n, raw in enumerate(open(path, encoding="utf-8"), 1):
         line = raw.rstrip("\n")
         if line.startswith(";"):
@@ -52,6 +63,8 @@ def read_sketch(path):
                 settings["chapter"] = int(words[1])
             elif words[:1] == ["door"] and len(words) == 2 and words[1].startswith("enter="):
                 settings["enter"] = int(words[1][len("enter="):])
+            elif words[:1] == ["teaches"] and len(words) >= 2:
+                settings["teaches"] = line[1:].split(None, 1)[1].strip()
             elif words[:1] == ["obj"] and len(words) >= 4:
                 try:
                     x, y = int(words[2]), int(words[3])
@@ -142,6 +155,7 @@ def main():
     rows, settings = read_sketch(sys.argv[1])
     ground = [[0] * W for _ in range(H)]
     decor = [[0] * W for _ in range(H)]
+    back = [[0] * W for _ in range(H)]
     for r in range(H):
         for c in range(W):
             ch = rows[r][c]
@@ -153,6 +167,8 @@ def main():
                 ground[r][c] = BLOCK_TILE[ch] + 1
             elif ch in DECOR_TILE:
                 decor[r][c] = DECOR_TILE[ch] + 1
+            elif ch == "%":
+                back[r][c] = BACK_TILE + 1
 
     objects = {"physics": [], "player": [], "obstacle": []}
     for x, y, w, h in rectangles(rows):
@@ -169,27 +185,34 @@ def main():
                 objects["player"].append(f'name="player" type="0" x="{cx}" y="{floor - 31}"', )
             elif ch == "D":
                 objects["obstacle"].append(
-                    ("door", f'x="{cx}" y="{floor}"', {"enter": str(settings["enter"])}))
+                    ("door", f'type="door" x="{cx}" y="{floor}"', {"enter": str(settings["enter"])}))
             elif ch == "*":
-                objects["obstacle"].append(("star", f'x="{cx}" y="{r * T + T // 2}"', {}))
+                objects["obstacle"].append(("star", f'type="star" x="{cx}" y="{r * T + T // 2}"', {}))
             elif ch == "^":
                 objects["obstacle"].append(("sting", f'type="bottom" x="{cx}" y="{floor}"', {}))
             elif ch == "R":
-                objects["obstacle"].append(("reversedMove", f'x="{cx}" y="{r * T + T // 2}"', {}))
+                objects["obstacle"].append(
+                    ("reversedMove", f'type="reversedMove" x="{cx}" y="{r * T + T // 2}"', {}))
     for name, x, y, props in settings["objects"]:
         props = dict(props)
-        kind = props.pop("type", None)
+        kind = props.pop("type", name if name in TYPED_BY_NAME else None)
         pos = (f'type="{kind}" ' if kind is not None else "") + f'x="{x}" y="{H * T - y}"'
         objects["obstacle"].append((name, pos, props))
 
     k = settings["chapter"]
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
-           f'<map version="1.10" tiledversion="1.10.2" orientation="orthogonal" renderorder="right-down" '
-           f'width="{W}" height="{H}" tilewidth="{T}" tileheight="{T}" infinite="0" nextlayerid="6" '
+           f'<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" renderorder="right-down" '
+           f'width="{W}" height="{H}" tilewidth="{T}" tileheight="{T}" infinite="0" nextlayerid="7" '
            f'nextobjectid="NEXT">',
+           *([' <properties>',
+              f'  <property name="teaches" value="{escape(settings["teaches"], {chr(34): "&quot;"})}"/>',
+              ' </properties>'] if settings["teaches"] else []),
            f' <tileset firstgid="1" name="chapter{k}" tilewidth="{T}" tileheight="{T}" tilecount="32" columns="8">',
            f'  <image source="tiles/chapter{k}.png" width="320" height="160"/>',
            ' </tileset>',
+           f' <layer id="6" name="back" width="{W}" height="{H}">',
+           f'  <data encoding="csv">{csv(back)}</data>',
+           ' </layer>',
            f' <layer id="1" name="ground" width="{W}" height="{H}">',
            f'  <data encoding="csv">{csv(ground)}</data>',
            ' </layer>',
