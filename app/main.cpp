@@ -239,7 +239,8 @@ int main(int argc, char** argv) {
     const bool cave = options.cave;
     const bool atWheel = replay && replay->startsAtWheel();
     bool levelBuilt = false;
-    const bool lives = !replay;
+    // A recorded run is one attempt too, so that it plays back as the replay it becomes.
+    const bool lives = !replay && !recorder;
     GameApplication::setFirstSceneFactory([level, cave, atWheel, lives, &levelBuilt] {
         return firstScene(level, cave, atWheel, lives, levelBuilt);
     });
@@ -352,7 +353,7 @@ int main(int argc, char** argv) {
             if (recordingWritten) {
                 // As a replay run ends: the players and the result, to compare a playback with.
                 std::fputs(Replay::describePlayers().c_str(), stdout);
-                std::printf("%s\n", Replay::resultLine().c_str());
+                std::printf("%s\n%s\n", Replay::levelLine().c_str(), Replay::resultLine().c_str());
                 std::printf("recorded %zu events of level %d to %s\n", recorder->eventCount(), options.level,
                             options.recordPath.c_str());
             } else {

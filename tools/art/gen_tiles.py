@@ -166,6 +166,63 @@ def decoration(cv, box, kind, pal, rnd):
                      darker(pal["leaf"], 0.5), 0.6)
 
 
+CACTUS = "#5f9e45"
+STRAW = "#d8b45e"
+
+
+def cactus_column(cv, x, y_top, y_bottom, w):
+    m = cv.mask_rrect((x - w / 2, y_top, x + w / 2, y_bottom + 4), w / 2)
+    cv.paint(m, ("h", lighter(CACTUS, 0.25), darker(CACTUS, 0.15), x - w / 2, x + w / 2), darker(CACTUS, 0.55), 1.0)
+    cv.fill(cv.mask_line([(x, y_top + 3), (x, y_bottom)], 0.8), darker(CACTUS, 0.3))
+    return m
+
+
+def desert_decoration(cv, box, kind, pal, rnd):
+    """The desert's own plants and things where the meadow has grass, flowers, bushes,
+    mushrooms and vines; False for the kinds it shares with the other chapters."""
+    x0, y0, x1, y1 = box
+    cx, by = (x0 + x1) / 2, y1
+    clip = cv.mask_rect(box)
+    if kind == "tuft":  # dry grass
+        for k, a in enumerate((-38, -20, -6, 8, 22, 40)):
+            r = math.radians(a - 90)
+            length = 13 + (k % 3) * 3
+            m = cv.mask_line([(cx + (k - 2.5) * 2.5, by), (cx + (k - 2.5) * 2.5 + length * math.cos(r),
+                                                           by + length * math.sin(r))], 2)
+            cv.paint(m, STRAW, darker(STRAW, 0.5), 0.6)
+    elif kind == "flower":  # a small cactus in flower
+        cactus_column(cv, cx, by - 26, by, 10)
+        arm = cv.union(cv.mask_rrect((cx - 13, by - 18, cx - 9, by - 9), 2), cv.mask_rect((cx - 11, by - 12, cx - 4, by - 8)))
+        cv.paint(cv.intersect(arm, clip), CACTUS, darker(CACTUS, 0.55), 0.8)
+        for k in range(5):
+            a = k * 2 * math.pi / 5
+            cv.paint(cv.mask_circle(cx + 3.5 * math.cos(a), by - 28 + 3.5 * math.sin(a), 2.8), "#ff6fa8", "#a0305a", 0.6)
+        cv.fill(cv.mask_circle(cx, by - 28, 2), "#ffe14a")
+    elif kind == "bush":  # a barrel cactus
+        m = cv.intersect(cv.mask_ellipse((cx - 13, by - 24, cx + 13, by + 2)), clip)
+        cv.paint(m, ("h", lighter(CACTUS, 0.2), darker(CACTUS, 0.2), cx - 13, cx + 13), darker(CACTUS, 0.55), 1.2)
+        for dx in (-7, 0, 7):
+            cv.fill(cv.intersect(cv.mask_line([(cx + dx * 0.8, by - 22), (cx + dx, by - 1)], 0.9), m), darker(CACTUS, 0.3))
+        for dx, dy in ((-9, -12), (-3, -19), (4, -15), (9, -8), (-5, -6), (2, -4)):
+            cv.fill(cv.mask_circle(cx + dx, by + dy, 0.9), "#f4ecd0")
+        cv.paint(cv.mask_circle(cx, by - 24, 2.6), "#ffb040", "#9a5a10", 0.5)
+    elif kind == "mushroom":  # a clay pot
+        body = cv.mask_ellipse((cx - 11, by - 22, cx + 11, by))
+        neck = cv.mask_rrect((cx - 5, by - 28, cx + 5, by - 18), 2)
+        pot = cv.intersect(cv.union(body, neck), clip)
+        cv.paint(pot, ("v", "#e08a52", "#a8552a"), "#5a2a10", 1.2)
+        cv.fill(cv.intersect(cv.mask_rect((x0, by - 14, x1, by - 11)), body), "#f0c080")
+        cv.paint(cv.mask_rrect((cx - 7, by - 30, cx + 7, by - 26), 1.5), "#e89a62", "#5a2a10", 0.8)
+    elif kind == "vine":  # a dry root hanging from the ground above
+        pts = [(cx + 3 * math.sin(k / 2.5), y0 + k * 1.6) for k in range(20)]
+        cv.fill(cv.mask_line(pts, 2.0), "#8a6238")
+        for k, (dx, y) in enumerate(((-6, 10), (5, 18), (-4, 26))):
+            cv.fill(cv.mask_line([(cx + 2 * math.sin(y / 4.0), y0 + y), (cx + dx, y0 + y + 5)], 1.2), "#8a6238")
+    else:
+        return False
+    return True
+
+
 def tileset(out, k):
     pal = PALETTES[k]
     sheet = Canvas(T * COLS, T * ROWS, 4)
@@ -228,7 +285,10 @@ def tileset(out, k):
     draw(23, back_wall)
     # row 3: decorations on transparent ground
     for i, kind in enumerate(("tuft", "flower", "rock", "bush", "mushroom", "fence", "sign", "vine"), start=24):
-        draw(i, lambda cv, b, kd=kind: decoration(cv, b, kd, pal, rnd))
+        if k == 1:
+            draw(i, lambda cv, b, kd=kind: desert_decoration(cv, b, kd, pal, rnd) or decoration(cv, b, kd, pal, rnd))
+        else:
+            draw(i, lambda cv, b, kd=kind: decoration(cv, b, kd, pal, rnd))
     gfx.save(sheet.result(), out, f"map/tiles/chapter{k}.png")
 
 

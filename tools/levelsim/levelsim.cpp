@@ -174,7 +174,6 @@ bool startLevel(int level) {
     eng::Director::destroyInstance();
     Global* hub = Global::getInstance();
     hub->setPassIndex(level);
-    hub->initRestartChance();
     eng::Scene* scene = GameScene::scene();
     if (!scene) return false;
     eng::Director::getInstance()->runWithScene(scene);

@@ -19,8 +19,9 @@
 
 class ReplayRecorder {
 public:
-    // Frames the replay runs on after the decision: past the result, before a restart that
-    // spends a life could replace the level (its closing iris takes half a second).
+    // Frames the replay runs on after the decision: past the result, and well before a restart
+    // that spends a life could replace the level (its closing iris takes half a second), should
+    // a replay ever be played with lives.
     static constexpr unsigned kFramesAfterDecision = 10;
 
     explicit ReplayRecorder(int level) : level_(level) {}
