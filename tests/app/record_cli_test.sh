@@ -29,9 +29,10 @@ fi
 sleep 1
 xdotool windowfocus "$wid" 2>/dev/null
 xdotool keydown Right; sleep 0.7; xdotool keydown Up; sleep 0.2; xdotool keyup Up; sleep 0.6
-xdotool keyup Right; xdotool keydown a; sleep 0.3; xdotool keyup a
+xdotool keyup Right; sleep 0.2; xdotool keydown a; sleep 0.4; xdotool keyup a; sleep 0.2
 xdotool mousemove --window "$wid" 640 300 click 1
-sleep 0.3
+# Time for a busy machine's software renderer to take the last events into a frame.
+sleep 2
 kill "$pid"
 wait "$pid"
 status=$?
