@@ -18,7 +18,7 @@ pid=$!
 # The window, once it is there.
 wid=
 for _ in $(seq 1 100); do
-  wid=$(xdotool search --class jumpgame 2>/dev/null | head -1)
+  wid=$(xdotool search --pid "$pid" 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   sleep 0.1
 done
