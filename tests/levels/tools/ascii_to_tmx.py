@@ -200,9 +200,10 @@ def main():
         objects["obstacle"].append((name, pos, props))
 
     k = settings["chapter"]
+    has_back = any(any(row) for row in back)
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
            f'<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" renderorder="right-down" '
-           f'width="{W}" height="{H}" tilewidth="{T}" tileheight="{T}" infinite="0" nextlayerid="7" '
+           f'width="{W}" height="{H}" tilewidth="{T}" tileheight="{T}" infinite="0" nextlayerid="{7 if has_back else 6}" '
            f'nextobjectid="NEXT">',
            *([' <properties>',
               f'  <property name="teaches" value="{escape(settings["teaches"], {chr(34): "&quot;"})}"/>',
@@ -210,9 +211,10 @@ def main():
            f' <tileset firstgid="1" name="chapter{k}" tilewidth="{T}" tileheight="{T}" tilecount="32" columns="8">',
            f'  <image source="tiles/chapter{k}.png" width="320" height="160"/>',
            ' </tileset>',
-           f' <layer id="6" name="back" width="{W}" height="{H}">',
-           f'  <data encoding="csv">{csv(back)}</data>',
-           ' </layer>',
+           # Only a sketch with a back wall gets the layer (overlay_layers.py adds it otherwise).
+           *([f' <layer id="6" name="back" width="{W}" height="{H}">',
+              f'  <data encoding="csv">{csv(back)}</data>',
+              ' </layer>'] if has_back else []),
            f' <layer id="1" name="ground" width="{W}" height="{H}">',
            f'  <data encoding="csv">{csv(ground)}</data>',
            ' </layer>',
