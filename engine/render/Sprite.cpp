@@ -1,5 +1,7 @@
 #include "engine/render/Sprite.h"
 
+#include <cmath>
+
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/SpriteFrame.h"
@@ -173,6 +175,20 @@ void Sprite::texelQuad(const AffineTransform& transform, const Rect& texels, Qua
     quad.blend = blend_;
 }
 
+namespace {
+
+// A middle smaller than this on screen (design pixels) costs more in vertices and depth work
+// than it saves in blending: 10 000 sprites of 32 × 32 drew a fifth slower with theirs.
+constexpr float kMinMiddlePixels = 64.f * 64.f;
+
+}  // namespace
+
+float Sprite::middlePixels(const AffineTransform& transform, const Rect& texels) const {
+    const float sx = contentSize_.width / rect_.size.width, sy = contentSize_.height / rect_.size.height;
+    const float det = std::fabs(transform.a * transform.d - transform.b * transform.c);
+    return texels.size.width * sx * texels.size.height * sy * det;
+}
+
 void Sprite::drawOutlined(Renderer& renderer, const AffineTransform& transform, const SpriteOutline& o) {
     const bool opaque = drawsOpaqueTexelsUnchanged(displayedOpacity_, blend_, program_.get());
     QuadCommand whole;
@@ -180,7 +196,7 @@ void Sprite::drawOutlined(Renderer& renderer, const AffineTransform& transform, 
     if (o.wholeOpaque) {
         whole.opaque = opaque;
         renderer.drawQuad(whole);
-    } else if (opaque && o.opaque.size.width > 0.f) {
+    } else if (opaque && o.opaque.size.width > 0.f && middlePixels(transform, o.opaque) >= kMinMiddlePixels) {
         QuadCommand middle;
         texelQuad(transform, o.opaque, middle);
         middle.opaque = true;

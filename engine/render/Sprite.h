@@ -80,7 +80,10 @@ protected:
     const SpriteOutline* outline() const;
     // The quad of a part of the texture rectangle (texels, origin top-left), as drawn.
     void texelQuad(const AffineTransform& transform, const Rect& texels, QuadCommand& quad) const;
-    // Draws the rectangle trimmed to its visible part, with its opaque middle if it has one.
+    // Design pixels on screen of a part of the texture rectangle (texels).
+    float middlePixels(const AffineTransform& transform, const Rect& texels) const;
+    // Draws the rectangle trimmed to its visible part, with its opaque middle if it has one
+    // that is big enough on screen to be worth it.
     void drawOutlined(Renderer& renderer, const AffineTransform& transform, const SpriteOutline& o);
     RefPtr<Texture2D> texture_;
     Rect rect_;

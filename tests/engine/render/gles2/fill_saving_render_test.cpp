@@ -105,9 +105,10 @@ TEST_F(FillSavingTest, SpriteBenchLooksTheSame) {
     // Some wholly off screen: culled, not drawn.
     for (int i = 0; i < 20; ++i) movers[size_t(i)].sprite->setPosition(-100.f - float(i), 300.f);
     for (int i = 0; i < 5; ++i) spritefield::move(movers);
-    // The discs fill their cells: nothing to trim, but their middles are opaque.
+    // The discs fill their cells: nothing to trim, and their middles are too small on screen
+    // to be worth an opaque draw of their own.
     expectSamePictureWithLessFill("sprite bench", Fill::NoMore);
-    EXPECT_GT(opaquePixels, 0u);
+    EXPECT_EQ(opaquePixels, 0u);
     EXPECT_GE(stats.culled, 20u);
 }
 
@@ -131,6 +132,7 @@ TEST_F(FillSavingTest, TrimmedSpritesLookTheSameTurnedFlippedAndCut) {
         {700, 300, 1.5f, 33.f, false, true, {}},
         {950, 400, 0.6f, -70.f, true, true, {}},
         {300, 550, 2.f, 0.f, false, false, {10, 30, 70, 60}},
+        {1100, 250, 4.f, 180.f, true, false, {}},
         {600, 560, 1.f, 15.f, true, false, {40, 50, 88, 78}},
     };
     for (const auto& c : cases) {
@@ -145,7 +147,9 @@ TEST_F(FillSavingTest, TrimmedSpritesLookTheSameTurnedFlippedAndCut) {
         scene->addChild(s);
     }
     expectSamePictureWithLessFill("trimmed sprites");
-    EXPECT_GT(opaquePixels, 0u);
+    // More than the background: the biggest blobs' middles are drawn opaque too.
+    EXPECT_GT(opaquePixels,
+              uint64_t(ctx->renderer()->getWindowPixelWidth() * ctx->renderer()->getWindowPixelHeight()));
 }
 
 TEST_F(FillSavingTest, OpaqueDrawsHideWhatIsBehindThemInAnyOrder) {
