@@ -1,7 +1,8 @@
 // The loading screen against the work it waits for. The limit is the time to decode the same
 // 352 images with every core of the machine; the loading screen's time runs from its creation
 // (the first request) to its 363rd step, when the fade to the main menu starts. Frames run back
-// to back (a window's frames would come every 1/60 s, see the note printed at the end).
+// to back (in a window they come every 1/60 s, which the game's log line measures).
+// BM_LoadingAgainstLimit is the figure to quote: both measured in turn, the median ratio.
 //
 //   build/bench/bench_loading_screen                  headless (no GL upload)
 //   xvfb-run -a build/bench/bench_loading_screen      also with the GL renderer (Arg 1)
@@ -71,22 +72,31 @@ std::vector<std::string> fullPaths() {
     return paths;
 }
 
-// The limit: the 352 decodes shared by one thread per core.
+// The limit: the 352 decodes shared by one thread per core. Milliseconds.
+double decodeOnAllCores(const std::vector<std::string>& paths, bool cover = false) {
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < paths.size();) {
+                std::unique_ptr<eng::Image> image = eng::Image::fromPath(paths[i]);
+                if (cover && image) image->computeCoverage();
+                benchmark::DoNotOptimize(image);
+            }
+        });
+    for (auto& t : pool) t.join();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Argument 1: with what the texture cache also does for each image, the map of its
+// see-through parts that the renderer trims sprites by.
 void BM_DecodeOnAllCores(benchmark::State& state) {
     setUpGame();
     const std::vector<std::string> paths = fullPaths();
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    for (auto _ : state) {
-        std::atomic<size_t> next{0};
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                for (size_t i; (i = next.fetch_add(1)) < paths.size();)
-                    benchmark::DoNotOptimize(eng::Image::fromPath(paths[i]));
-            });
-        for (auto& t : pool) t.join();
-    }
-    state.counters["threads"] = threads;
+    for (auto _ : state) benchmark::DoNotOptimize(decodeOnAllCores(paths, state.range(0) == 1));
+    state.counters["threads"] = std::max(1u, std::thread::hardware_concurrency());
     state.counters["images"] = double(paths.size());
 }
 
@@ -126,86 +136,120 @@ eng::SdlGLContext* glContext() {
     return ctx;
 }
 
-// The loading screen with the game's own work: the texture cache and the sound preloads on the
-// job queue, the hub built anew each time (from an existing save, as on every start but the
-// first).
+// One loading screen with the game's own work: the texture cache and the sound preloads on the
+// job queue, the hub built anew (from an existing save, as on every start but the first).
+// Milliseconds from its creation: to the end of its set-up, to the last report of each kind,
+// and to its 363rd step.
+struct LoadingRun {
+    double setUp = 0, lastImage = 0, lastSound = 0, hubStep = 0, total = 0;
+    unsigned frames = 0;
+};
+
+LoadingRun runLoadingScreen(eng::Renderer* renderer) {
+    LoadingRun run;
+    eng::Director* director = eng::Director::getInstance();
+    director->setRenderer(renderer);
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    // The game's work, with the time of each report noted.
+    LoadingLayer::Work game = LoadingLayer::gameWork(), timed;
+    timed.loadImage = [&](const std::string& path, std::function<void()> done) {
+        game.loadImage(path, [&, done] {
+            run.lastImage = since();
+            done();
+        });
+    };
+    timed.loadSound = [&](const std::string& path, std::function<void()> done) {
+        game.loadSound(path, [&, done] {
+            run.lastSound = since();
+            done();
+        });
+    };
+    timed.initHub = [&](std::function<void()> done) {
+        game.initHub([&, done] {
+            run.hubStep = since();
+            done();
+        });
+    };
+    eng::Scene* scene = eng::Scene::create();
+    LoadingLayer* layer = LoadingLayer::create(timed);
+    scene->addChild(layer);
+    director->runWithScene(scene);
+    run.setUp = since();
+    while (!layer->isDone()) {
+        director->stepFrame(1.f / 60.f);
+        ++run.frames;
+    }
+    run.total = since();
+
+    eng::JobQueue::getInstance()->waitUntilIdle();
+    director->setRenderer(nullptr);
+    eng::Director::destroyInstance();
+    eng::TextureCache::destroyInstance();
+    Global::destroyInstanceForTests();
+    eng::SettingsStore::destroyInstance();
+    eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());  // the sounds preload again
+    return run;
+}
+
+// Argument 0: headless (no uploads); 1: with the GL renderer (uploads on the main thread).
+eng::Renderer* rendererFor(benchmark::State& state, eng::NullRenderer& null) {
+    if (state.range(0) == 0) return &null;
+    eng::SdlGLContext* ctx = glContext();
+    if (!ctx) state.SkipWithError("no display: run under xvfb-run -a");
+    return ctx ? ctx->renderer() : nullptr;
+}
+
 void BM_LoadingScreen(benchmark::State& state) {
     setUpGame();
     eng::NullRenderer null;
-    eng::Renderer* renderer = &null;
-    if (state.range(0) == 1) {
-        eng::SdlGLContext* ctx = glContext();
-        if (!ctx) {
-            state.SkipWithError("no display: run under xvfb-run -a");
-            return;
-        }
-        renderer = ctx->renderer();
-    }
-    unsigned frames = 0;
-    // When (ms from the screen's creation) its set-up returned and the last report of each kind
-    // came, summed over the iterations.
-    double setUp = 0, lastImage = 0, lastSound = 0, hubStep = 0;
+    eng::Renderer* renderer = rendererFor(state, null);
+    if (!renderer) return;
+    LoadingRun sum;
     for (auto _ : state) {
-        eng::Director* director = eng::Director::getInstance();
-        director->setRenderer(renderer);
-        const auto start = std::chrono::steady_clock::now();
-        auto since = [start] {
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        };
-        // The game's work, with the time of each report noted.
-        LoadingLayer::Work game = LoadingLayer::gameWork(), timed;
-        double image = 0, sound = 0, hub = 0;
-        timed.loadImage = [&](const std::string& path, std::function<void()> done) {
-            game.loadImage(path, [&, done] {
-                image = since();
-                done();
-            });
-        };
-        timed.loadSound = [&](const std::string& path, std::function<void()> done) {
-            game.loadSound(path, [&, done] {
-                sound = since();
-                done();
-            });
-        };
-        timed.initHub = [&](std::function<void()> done) {
-            game.initHub([&, done] {
-                hub = since();
-                done();
-            });
-        };
-        eng::Scene* scene = eng::Scene::create();
-        LoadingLayer* layer = LoadingLayer::create(timed);
-        scene->addChild(layer);
-        director->runWithScene(scene);
-        setUp += since();
-        unsigned n = 0;
-        while (!layer->isDone()) {
-            director->stepFrame(1.f / 60.f);
-            ++n;
-        }
-        frames += n;
-        lastImage += image;
-        lastSound += sound;
-        hubStep += hub;
-
-        state.PauseTiming();
-        eng::JobQueue::getInstance()->waitUntilIdle();
-        director->setRenderer(nullptr);
-        eng::Director::destroyInstance();
-        eng::TextureCache::destroyInstance();
-        Global::destroyInstanceForTests();
-        eng::SettingsStore::destroyInstance();
-        eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());  // the sounds preload again
-        state.ResumeTiming();
+        LoadingRun run = runLoadingScreen(renderer);
+        state.SetIterationTime(run.total / 1000.0);
+        sum.frames += run.frames;
+        sum.setUp += run.setUp;
+        sum.lastImage += run.lastImage;
+        sum.lastSound += run.lastSound;
+        sum.hubStep += run.hubStep;
     }
     auto average = [](double v) { return benchmark::Counter(v, benchmark::Counter::kAvgIterations); };
-    state.counters["frames"] = average(frames);
-    state.counters["setUpMs"] = average(setUp);
-    state.counters["lastImageMs"] = average(lastImage);
-    state.counters["lastSoundMs"] = average(lastSound);
-    state.counters["hubStepMs"] = average(hubStep);
+    state.counters["frames"] = average(sum.frames);
+    state.counters["setUpMs"] = average(sum.setUp);
+    state.counters["lastImageMs"] = average(sum.lastImage);
+    state.counters["lastSoundMs"] = average(sum.lastSound);
+    state.counters["hubStepMs"] = average(sum.hubStep);
     state.counters["workers"] = eng::JobQueue::getInstance()->workerCount();
+}
+
+// The goal's figure: the loading screen and the limit measured one right after the other,
+// many times, so both see the same load of a shared machine; the median of their ratios.
+void BM_LoadingAgainstLimit(benchmark::State& state) {
+    setUpGame();
+    eng::NullRenderer null;
+    eng::Renderer* renderer = rendererFor(state, null);
+    if (!renderer) return;
+    const std::vector<std::string> paths = fullPaths();
+    std::vector<double> ratios, limits, loadings;
+    for (auto _ : state) {
+        const double limit = decodeOnAllCores(paths);
+        const double loading = runLoadingScreen(renderer).total;
+        limits.push_back(limit);
+        loadings.push_back(loading);
+        ratios.push_back(loading / limit);
+        state.SetIterationTime((limit + loading) / 1000.0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["limitMs"] = median(limits);
+    state.counters["loadingMs"] = median(loadings);
+    state.counters["ratio"] = median(ratios);
 }
 
 }  // namespace
@@ -222,17 +266,24 @@ BENCHMARK(BM_SoundPreloadsInTurn)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_HubBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 BENCHMARK(BM_DecodeOnAllCores)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(1.0)
-    ->ComputeStatistics("min", fastest);
-// Argument: 0 headless, 1 with the GL renderer (uploads on the main thread).
-BENCHMARK(BM_LoadingScreen)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0)
     ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_LoadingScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_LoadingAgainstLimit)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
 
 BENCHMARK_MAIN();

@@ -72,6 +72,12 @@ const std::vector<std::string>& LoadingLayer::soundFiles() {
     return files;
 }
 
+const std::vector<std::string>& LoadingLayer::mainMenuFiles() {
+    static const std::vector<std::string> files = {"mainMenu/bg.jpg", "mainMenu/btn_tuichu.png",
+                                                   "mainMenu/btn_cave.png"};
+    return files;
+}
+
 LoadingLayer::Work LoadingLayer::gameWork() {
     Work work;
     work.loadImage = [](const std::string& path, std::function<void()> done) {
@@ -82,6 +88,9 @@ LoadingLayer::Work LoadingLayer::gameWork() {
         MySoundClass::createNewInstance()->useAsyLoadSoundEffect(path, std::move(done));
     };
     work.initHub = runHubStep;
+    work.prefetchImage = [](const std::string& path) {
+        eng::TextureCache::getInstance()->addImageAsync(path, nullptr);
+    };
     return work;
 }
 
@@ -182,11 +191,23 @@ std::function<void()> LoadingLayer::guarded(void (LoadingLayer::*step)()) {
     };
 }
 
-// The sound effects go first: their decoder takes one file at a time, so their chain runs
-// beside the image decodes instead of after them.
+// The sounds are spread among the images: their decoder takes one file at a time, so ten of them
+// asked for together would hold ten workers waiting on each other, and asked for after the
+// images they would trail them.
 void LoadingLayer::startPreloads() {
-    for (const std::string& file : soundFiles()) work_.loadSound(file, guarded(&LoadingLayer::musicCallFunc));
-    for (const std::string& file : imageFiles()) work_.loadImage(file, guarded(&LoadingLayer::imageCallFunc));
+    const std::vector<std::string>& images = imageFiles();
+    const std::vector<std::string>& sounds = soundFiles();
+    const size_t stride = images.size() / (sounds.size() + 1);
+    size_t sound = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        work_.loadImage(images[i], guarded(&LoadingLayer::imageCallFunc));
+        if ((i + 1) % stride == 0 && sound < sounds.size())
+            work_.loadSound(sounds[sound++], guarded(&LoadingLayer::musicCallFunc));
+    }
+    for (; sound < sounds.size(); ++sound)
+        work_.loadSound(sounds[sound], guarded(&LoadingLayer::musicCallFunc));
+    if (work_.prefetchImage)
+        for (const std::string& file : mainMenuFiles()) work_.prefetchImage(file);
 }
 
 void LoadingLayer::addResCount() {

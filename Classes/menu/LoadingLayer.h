@@ -44,7 +44,12 @@ public:
         std::function<void(const std::string& path, std::function<void()> done)> loadImage;
         std::function<void(const std::string& path, std::function<void()> done)> loadSound;
         std::function<void(std::function<void()> done)> initHub;
+        // Optional: starts loading a picture of the screen that follows, which counts as no
+        // step (the main menu then opens without decoding its background).
+        std::function<void(const std::string& path)> prefetchImage;
     };
+    // The main menu's pictures, prefetched while the screen loads.
+    static const std::vector<std::string>& mainMenuFiles();
     static Work gameWork();
 
     // The files, in the order they are requested.

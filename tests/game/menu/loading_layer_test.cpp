@@ -21,7 +21,7 @@ namespace {
 
 // Work that finishes only when the test says so: each piece's report is kept, by kind.
 struct HeldWork {
-    std::vector<std::string> images, sounds;
+    std::vector<std::string> images, sounds, prefetched;
     std::vector<std::function<void()>> imageDone, soundDone, hubDone;
 
     LoadingLayer::Work work() {
@@ -35,6 +35,7 @@ struct HeldWork {
             soundDone.push_back(std::move(done));
         };
         w.initHub = [this](std::function<void()> done) { hubDone.push_back(std::move(done)); };
+        w.prefetchImage = [this](const std::string& path) { prefetched.push_back(path); };
         return w;
     }
     // Every report, images first, then sounds, then the hub step.
@@ -88,6 +89,10 @@ TEST_F(LoadingLayerTest, RequestsTheImagesAndSoundsInOrderAndBuildsTheHub) {
     EXPECT_EQ(held.sounds.front(), "sound/effect/eatStar.ogg");
     EXPECT_EQ(held.sounds.back(), "sound/effect/lotteryMusic.ogg");
     EXPECT_EQ(held.hubDone.size(), 1u);
+    // The main menu's pictures load meanwhile, as no step of their own.
+    EXPECT_EQ(held.prefetched, LoadingLayer::mainMenuFiles());
+    for (const std::string& file : LoadingLayer::mainMenuFiles())
+        EXPECT_TRUE(eng::FileUtils::getInstance()->isFileExist(file)) << file;
     // Every listed file is one the game ships.
     for (const std::string& file : LoadingLayer::imageFiles())
         EXPECT_TRUE(eng::FileUtils::getInstance()->isFileExist(file)) << file;
