@@ -1,6 +1,8 @@
 // Scene files: the node tree with its attributes, searches by name, and refusal of bad files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/base/Ref.h"
 #include "engine/io/SceneReader.h"
 #include "engine/render/Label.h"
@@ -192,6 +194,21 @@ TEST_F(SceneReaderTest, NestingIsBoundedAndTheLimitIsExact) {
         ASSERT_EQ(logs.lines().size(), 1u);
         EXPECT_EQ(logs.count("nest deeper than 64"), 1u) << logs.lines()[0];
     }
+}
+
+// A node whose image is a folder used to end the game on an uncaught stream exception.
+TEST_F(SceneReaderTest, AnImageThatIsAFolderGivesNoTree) {
+    const std::string dir = testenv::freshWritableDir() + "/picture.png";
+    std::filesystem::create_directories(dir);
+    testenv::LogCapture logs;
+    EXPECT_EQ(
+        SceneReader::createNodeWithString("<scene version=\"1\"><node type=\"Node\"><node type=\"Sprite\" "
+                                          "name=\"s\" image=\"" +
+                                              dir + "\"/></node></scene>",
+                                          "folder.csb"),
+        nullptr);
+    EXPECT_EQ(logs.count("it is a folder, not a file"), 1u);
+    EXPECT_EQ(logs.count("folder.csb: node \"s\""), 1u);
 }
 
 }  // namespace
