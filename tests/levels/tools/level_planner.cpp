@@ -17,7 +17,7 @@
 // result, then a line ".". With "objects", each trace line is followed by the centres of the
 // moving terrains (m), blocks (b) and switch plates (s, or S while pressed):
 //
-//   t FRAME STARS NAME STATUS X Y ONGROUND KEY|NAME ...
+//   t FRAME STARS NAME STATUS X Y ONGROUND KEY REVERSED|NAME ...
 //   o FRAME m X Y b X Y S X Y ...
 //   r won 3 412                (result, stars taken, frame of the decision or 0)
 //   .
@@ -69,9 +69,9 @@ void traceLine(unsigned frame) {
     bool first = true;
     for (GamePlayer* p : layer->getPlayerManager()->getPlayerVector()) {
         const eng::Vec2 at = p->getPixelPosition();
-        std::snprintf(buf, sizeof buf, "%s%s %d %.1f %.1f %d %s", first ? " " : "|", p->getName().c_str(),
+        std::snprintf(buf, sizeof buf, "%s%s %d %.1f %.1f %d %s %d", first ? " " : "|", p->getName().c_str(),
                       int(p->getStatus()), double(at.x), double(at.y), p->isOnGround() ? 1 : 0,
-                      p->getPlayerKeyType().c_str());
+                      p->getPlayerKeyType().c_str(), p->getIsPlayerReversedMoveForHorizontal() ? 1 : 0);
         out += buf;
         first = false;
     }

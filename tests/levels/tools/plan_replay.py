@@ -40,6 +40,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 DEFAULT_PLANNER = os.path.join(ROOT, "build", "tests", "level_planner")
 MOVE = re.compile(r"^([RLWJ])\s+(=?)(\d+)((?:\s+j=?\d+(?::=?\d+)?)*)\s*$")
+MAX_MOVE = 240  # frames: longer moves are split by the author, not grown by the search
 JUMP = re.compile(r"j(=?)(\d+)(?::(=?)(\d+))?")
 
 
@@ -160,7 +161,7 @@ def parse_trace(line):
         for part in w[3].split("|"):
             a = part.split()
             players[a[0]] = {"status": int(a[1]), "x": float(a[2]), "y": float(a[3]),
-                             "ground": a[4] == "1", "key": a[5]}
+                             "ground": a[4] == "1", "key": a[5], "reversed": a[6] == "1"}
     return frame, stars, players
 
 
@@ -237,17 +238,19 @@ def mutate(plan, rng, met=0):
     v = rng.choice(focus)
     if op < 0.5:
         if not v["fixed"]:
-            v["n"] = max(1, v["n"] + rng.choice([-1, 1]) * rng.choice([1, 1, 2, 3, 5, 8, 13]))
+            v["n"] = min(MAX_MOVE, max(1, v["n"] + rng.choice([-1, 1]) * rng.choice([1, 1, 2, 3, 5, 8, 13])))
     elif op < 0.8:
         if v["jumps"]:
             j = rng.choice(v["jumps"])
-            if rng.random() < 0.75 and not j["at_fixed"]:
+            if rng.random() < 0.1 and not j["at_fixed"]:
+                j["at"] = rng.randrange(max(v["n"], 1))
+            elif rng.random() < 0.75 and not j["at_fixed"]:
                 j["at"] = max(0, j["at"] + rng.choice([-1, 1]) * rng.choice([1, 1, 2, 3, 5]))
             elif not j["hold_fixed"]:
                 j["hold"] = rng.choice([1, 2, 3, 3, 4, 6])
     elif op < 0.90:
         # A jump more or less: the plan may be missing one, or have one too many.
-        if v["jumps"] and rng.random() < 0.4:
+        if v["jumps"] and (rng.random() < 0.5 or len(v["jumps"]) >= 3):
             v["jumps"].remove(rng.choice(v["jumps"]))
         elif v["dir"] != "J":
             v["jumps"].append({"at": rng.randrange(max(v["n"], 1)), "at_fixed": False,
@@ -259,7 +262,7 @@ def mutate(plan, rng, met=0):
             k = rng.choice([1, 2, 3, 5])
             if rng.random() < 0.5:
                 k = -k
-            if v["n"] + k >= 1 and moves[i + 1]["n"] - k >= 1:
+            if v["n"] + k >= 1 and moves[i + 1]["n"] - k >= 1 and v["n"] + k <= MAX_MOVE:
                 v["n"] += k
                 moves[i + 1]["n"] -= k
     return p
@@ -307,7 +310,8 @@ def main():
             if frame % every and state is not trace[-1]:
                 continue
             ps = "  ".join(f"{n[-1]}:{p['x']:.0f},{p['y']:.0f}{'g' if p['ground'] else ' '}"
-                           f"{'' if p['key'] == 'no' else p['key'][0]}{'' if p['status'] == 1 else '!'}"
+                           f"{'' if p['key'] == 'no' else p['key'][0]}{'~' if p['reversed'] else ''}"
+                           f"{'' if p['status'] == 1 else '!'}"
                            for n, p in players.items())
             print(f"{frame:5d} s{stars}  {ps}   {planner.objects.get(frame, '')}")
         print(f"result {result[0]} stars {result[1]} at {result[2]}; waypoints met {met} of "
