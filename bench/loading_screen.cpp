@@ -141,7 +141,7 @@ eng::SdlGLContext* glContext() {
 // Milliseconds from its creation: to the end of its set-up, to the last report of each kind,
 // and to its 363rd step.
 struct LoadingRun {
-    double setUp = 0, lastImage = 0, lastSound = 0, hubStep = 0, total = 0;
+    double setUp = 0, firstStep = 0, lastImage = 0, lastSound = 0, hubStep = 0, total = 0;
     unsigned frames = 0;
 };
 
@@ -158,18 +158,21 @@ LoadingRun runLoadingScreen(eng::Renderer* renderer) {
     timed.loadImage = [&](const std::string& path, std::function<void()> done) {
         game.loadImage(path, [&, done] {
             run.lastImage = since();
+            if (run.firstStep == 0) run.firstStep = run.lastImage;
             done();
         });
     };
     timed.loadSound = [&](const std::string& path, std::function<void()> done) {
         game.loadSound(path, [&, done] {
             run.lastSound = since();
+            if (run.firstStep == 0) run.firstStep = run.lastSound;
             done();
         });
     };
     timed.initHub = [&](std::function<void()> done) {
         game.initHub([&, done] {
             run.hubStep = since();
+            if (run.firstStep == 0) run.firstStep = run.hubStep;
             done();
         });
     };
@@ -234,13 +237,15 @@ void BM_LoadingAgainstLimit(benchmark::State& state) {
     eng::Renderer* renderer = rendererFor(state, null);
     if (!renderer) return;
     const std::vector<std::string> paths = fullPaths();
-    std::vector<double> ratios, limits, loadings;
+    std::vector<double> ratios, limits, loadings, fromFirst;
     for (auto _ : state) {
         const double limit = decodeOnAllCores(paths);
-        const double loading = runLoadingScreen(renderer).total;
+        const LoadingRun run = runLoadingScreen(renderer);
+        const double loading = run.total;
         limits.push_back(limit);
         loadings.push_back(loading);
         ratios.push_back(loading / limit);
+        fromFirst.push_back((run.total - run.firstStep) / limit);
         state.SetIterationTime((limit + loading) / 1000.0);
     }
     auto median = [](std::vector<double> v) {
@@ -250,6 +255,9 @@ void BM_LoadingAgainstLimit(benchmark::State& state) {
     state.counters["limitMs"] = median(limits);
     state.counters["loadingMs"] = median(loadings);
     state.counters["ratio"] = median(ratios);
+    // The same from the screen's first step (the first report) on: what it adds to the work
+    // once the work is coming in.
+    state.counters["ratioFromFirstStep"] = median(fromFirst);
 }
 
 }  // namespace
