@@ -9,6 +9,9 @@
 //       plays REPLAY on LEVEL and prints, every EVERY frames (default 10) and whenever something
 //       happens (a star, a key, a death, a door, the result), the stars taken and every
 //       player's status, position and key.
+//   build/tests/levels3_search time REPEAT REPLAY...
+//       plays each replay (on the level of its "level" line, to its last frame) REPEAT times and
+//       prints the simulated time against the wall time, level building included.
 //   build/tests/levels3_search search LEVEL SEED.replay OUT.replay [--tries N] [--seed S]
 //                                     [--goal X,Y]... [--from F] [--end F]
 //       a random hill climb over key holds from SEED (a first guess): moving a hold's ends,
@@ -24,6 +27,7 @@
 //
 // The files of the game are found in the build's asset folder and in assets/, as in the tests.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -384,6 +388,36 @@ int main(int argc, char** argv) {
     if (quiet) eng::setLogSink([](const std::string&, void*) {}, nullptr);
     eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
 
+    if (args[0] == "time") {
+        const int repeat = std::max(1, std::atoi(args[1].c_str()));
+        double simulated = 0, wall = 0;
+        for (size_t i = 2; i < args.size(); ++i) {
+            auto replay = Replay::load(std::filesystem::absolute(args[i]).string());
+            if (!replay) return 1;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int k = 0; k < repeat; ++k) {
+                if (!startLevel(replay->level())) return 1;
+                auto* director = eng::Director::getInstance();
+                for (unsigned f = 1; f <= replay->lastFrame(); ++f) {
+                    replay->queueFrame(f);
+                    director->stepFrame(kDt);
+                }
+            }
+            const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double sim = double(replay->lastFrame()) * kDt * repeat;
+            std::printf("%s: %.1f s simulated in %.3f s (%s)\n", args[i].c_str(), sim, w, Replay::resultLine().c_str());
+            simulated += sim;
+            wall += w;
+        }
+        std::printf("total: %.1f s simulated in %.3f s wall, %.0f times real time\n", simulated, wall,
+                    simulated / wall);
+        eng::Director::destroyInstance();
+        Global::destroyInstanceForTests();
+        eng::AudioEngine::destroyInstance();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return 0;
+    }
     const int level = std::atoi(args[1].c_str());
     auto seedReplay = readReplay(args[2]);
     if (!seedReplay) {
