@@ -60,7 +60,8 @@ namespace {
 constexpr float kDt = 1.f / 60.f;
 enum Key { kLeft, kRight, kJump };
 const char* const kKeyNames[] = {"left", "right", "jump"};
-const eng::KeyCode kKeyCodes[] = {eng::KeyCode::LEFT_ARROW, eng::KeyCode::RIGHT_ARROW, eng::KeyCode::UP_ARROW};
+const eng::KeyCode kKeyCodes[] = {eng::KeyCode::LEFT_ARROW, eng::KeyCode::RIGHT_ARROW,
+                                  eng::KeyCode::UP_ARROW};
 
 struct Hold {
     int key;
@@ -193,7 +194,8 @@ RunScore run(int level, const std::vector<Hold>& holds, int end, const std::vect
         while (goal < goals.size()) {
             double d = 1e9;
             for (const PlayerState& p : s.players)
-                if (p.status == 1) d = std::min(d, double(std::hypot(p.x - goals[goal].x, p.y - goals[goal].y)));
+                if (p.status == 1)
+                    d = std::min(d, double(std::hypot(p.x - goals[goal].x, p.y - goals[goal].y)));
             if (d < 30.0) {
                 ++goal;
                 bestDist = 1e9;
@@ -205,7 +207,8 @@ RunScore run(int level, const std::vector<Hold>& holds, int end, const std::vect
         bool changed = s.stars != last.stars || s.entered != last.entered || s.result != last.result ||
                        s.players.size() != last.players.size();
         for (size_t i = 0; !changed && i < s.players.size(); ++i)
-            changed = s.players[i].status != last.players[i].status || s.players[i].key != last.players[i].key;
+            changed =
+                s.players[i].status != last.players[i].status || s.players[i].key != last.players[i].key;
         if (trace && (changed || frame % every == 0)) {
             std::printf("%5d stars %d entered %d goal %zu%s", frame, s.stars, s.entered, goal,
                         s.result == LevelResult::Won      ? " WON"
@@ -307,7 +310,9 @@ std::vector<Hold> mutate(const std::vector<Hold>& holds, int end, int from, std:
         changed.insert(changed.end(), fixed.begin(), fixed.end());
         return changed;
     };
-    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, std::max(lo, hi))(rng); };
+    auto pick = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, std::max(lo, hi))(rng);
+    };
     const int op = pick(0, 99);
     if (op < 40 && !h.empty()) {
         Hold& x = h[size_t(pick(0, int(h.size()) - 1))];
@@ -358,7 +363,8 @@ std::vector<Hold> mutate(const std::vector<Hold>& holds, int end, int from, std:
     }
     h = done(std::move(h));
     // Every hold lasts at least a frame and ends before the run does.
-    h.erase(std::remove_if(h.begin(), h.end(), [end](const Hold& x) { return x.last <= x.first || x.first >= end; }),
+    h.erase(std::remove_if(h.begin(), h.end(),
+                           [end](const Hold& x) { return x.last <= x.first || x.first >= end; }),
             h.end());
     for (Hold& x : h) x.last = std::min(x.last, end);
     return h;
@@ -405,7 +411,8 @@ int main(int argc, char** argv) {
             }
             const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             const double sim = double(replay->lastFrame()) * kDt * repeat;
-            std::printf("%s: %.1f s simulated in %.3f s (%s)\n", args[i].c_str(), sim, w, Replay::resultLine().c_str());
+            std::printf("%s: %.1f s simulated in %.3f s (%s)\n", args[i].c_str(), sim, w,
+                        Replay::resultLine().c_str());
             simulated += sim;
             wall += w;
         }
@@ -429,8 +436,11 @@ int main(int argc, char** argv) {
         const int every = args.size() > 3 ? std::atoi(args[3].c_str()) : 10;
         const int end = seedReplay->end > 0 ? seedReplay->end : 1200;
         RunScore r = run(level, seedReplay->holds, end, {}, true, std::max(1, every));
-        std::printf("result %s stars %d frame %d\n", r.won ? "won" : r.failed ? "failed" : "playing", r.stars,
-                    r.winFrame);
+        std::printf("result %s stars %d frame %d\n",
+                    r.won      ? "won"
+                    : r.failed ? "failed"
+                               : "playing",
+                    r.stars, r.winFrame);
     } else if (args[0] == "search" && args.size() >= 4) {
         int tries = 4000;
         int from = 1;
@@ -484,8 +494,9 @@ int main(int argc, char** argv) {
         if (good) {
             // Nothing after the win matters: the replay ends half a second later.
             const int win = bestScore.winFrame;
-            best.erase(std::remove_if(best.begin(), best.end(), [win](const Hold& x) { return x.first >= win; }),
-                       best.end());
+            best.erase(
+                std::remove_if(best.begin(), best.end(), [win](const Hold& x) { return x.first >= win; }),
+                best.end());
             for (Hold& x : best) x.last = std::min(x.last, win);
         }
         writeReplay(args[3], level, best, good ? bestScore.winFrame + 30 : end,
