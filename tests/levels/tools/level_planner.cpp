@@ -15,10 +15,11 @@
 // It plays LEVEL from frame 1 to MAXFRAMES (or 30 frames past the level's decision) and
 // answers with a trace line every EVERY frames (0: none), the last frame's line, and the
 // result, then a line ".". With "objects", each trace line is followed by the centres of the
-// moving terrains (m), blocks (b) and switch plates (s, or S while pressed):
+// moving terrains (m), blocks (b), switch plates (s, or S while pressed) and the stars not yet
+// taken (*):
 //
 //   t FRAME STARS NAME STATUS X Y ONGROUND KEY REVERSED|NAME ...
-//   o FRAME m X Y b X Y S X Y ...
+//   o FRAME m X Y b X Y S X Y * X Y ...
 //   r won 3 412                (result, stars taken, frame of the decision or 0)
 //   .
 //
@@ -37,6 +38,7 @@
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/TextureCache.h"
+#include "game/AwardManager.h"
 #include "game/GameLayer.h"
 #include "game/GamePlayer.h"
 #include "game/GameScene.h"
@@ -47,6 +49,7 @@
 #include "game/MoveableSwitchManager.h"
 #include "game/ObstacleManager.h"
 #include "game/PlayerManager.h"
+#include "game/StarAward.h"
 #include "game/replay/Replay.h"
 
 namespace {
@@ -92,6 +95,11 @@ void objectLine(unsigned frame) {
     for (MoveableObstacle* b : layer->getMoveabaleObstacleMng()->getMoveObstacle()) add("b", b->getB2Body());
     for (MoveableSwitch* s : layer->getMoveableSwitchManager()->getSwitchVec())
         add(s->isPressed() ? "S" : "s", s->getPlateBody());
+    for (StarAward* star : layer->getAwardManager()->getStarAwardVec()) {
+        std::snprintf(buf, sizeof buf, " * %.1f %.1f", double(star->getPositionX()),
+                      double(star->getPositionY()));
+        out += buf;
+    }
     std::puts(out.c_str());
 }
 

@@ -143,8 +143,10 @@ class Planner:
                 trace.append(parse_trace(line))
             elif line.startswith("o "):
                 w = line.split()
-                self.objects[int(w[1])] = " ".join(f"{w[i]}{float(w[i + 1]):.0f},{float(w[i + 2]):.0f}"
-                                                   for i in range(2, len(w) - 2, 3))
+                parts = [(w[i], float(w[i + 1]), float(w[i + 2])) for i in range(2, len(w) - 2, 3)]
+                self.objects[int(w[1])] = " ".join(f"{k}{x:.0f},{y:.0f}" for k, x, y in parts if k != "*")
+                if trace and trace[-1][0] == int(w[1]):
+                    trace[-1] = trace[-1][:3] + ([(x, y) for k, x, y in parts if k == "*"],)
             elif line.startswith("r "):
                 w = line.split()
                 result = (w[1], int(w[2]), int(w[3]))
@@ -162,14 +164,20 @@ def parse_trace(line):
             a = part.split()
             players[a[0]] = {"status": int(a[1]), "x": float(a[2]), "y": float(a[3]),
                              "ground": a[4] == "1", "key": a[5], "reversed": a[6] == "1"}
-    return frame, stars, players
+    return frame, stars, players, []
 
 
 def goal_distance(goal, state, result_won):
     """0 when the goal holds in this traced state, else how far from it (pixels or steps)."""
-    frame, stars, players = state
+    frame, stars, players, left = state
     if goal[0] == "stars":
-        return max(0, int(goal[1]) - stars) * 1000.0
+        missing = int(goal[1]) - stars
+        if missing <= 0:
+            return 0.0
+        # Towards the nearest star not taken yet, so the search has a slope to follow.
+        near = min((((p["x"] - x) ** 2 + (p["y"] - y) ** 2) ** 0.5 for p in players.values()
+                    if p["status"] == 1 for x, y in left), default=999.0)
+        return (missing - 1) * 1000.0 + min(near, 999.0)
     if goal[0] == "won":
         return 0.0 if result_won and result_won <= frame else 1000.0
     if goal[0] == "gone":
@@ -189,7 +197,7 @@ def goal_distance(goal, state, result_won):
     sys.exit(f"unknown goal {' '.join(goal)!r}")
 
 
-def evaluate(planner, level, plan, extra=240, objects=False):
+def evaluate(planner, level, plan, extra=240, objects=True):
     lines, last = plan.events()
     trace, result = planner.run(level, lines, last + extra, objects=objects)
     goals = plan.goals()
@@ -306,7 +314,7 @@ def main():
     if cmd == "show":
         score, trace, result, met = evaluate(planner, level, plan, objects=True)
         for state in trace:
-            frame, stars, players = state
+            frame, stars, players, _ = state
             if frame % every and state is not trace[-1]:
                 continue
             ps = "  ".join(f"{n[-1]}:{p['x']:.0f},{p['y']:.0f}{'g' if p['ground'] else ' '}"
