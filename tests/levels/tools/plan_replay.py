@@ -24,6 +24,7 @@ A plan has one move per line; "#" starts a comment:
   ? stars N     waypoint: N stars taken
   ? gone player1               waypoint: that player is no longer in the level
   ? player0 key gold           waypoint: that player carries a key of that kind ("no": none)
+  ? player0 reversed           waypoint: that player's left and right are swapped ("normal": not)
   ? won         waypoint: the level is won
 A move's numbers may be fixed with "=" (R =40): the search leaves them alone.
 
@@ -183,6 +184,9 @@ def goal_distance(goal, state, result_won):
     if goal[0] == "gone":
         return 0.0 if goal[1] not in players else 500.0
     name = goal[0]
+    if len(goal) == 2 and goal[1] in ("reversed", "normal"):
+        p = players.get(name)
+        return 0.0 if p and p["reversed"] == (goal[1] == "reversed") else 300.0
     if len(goal) == 3 and goal[1] == "key":
         p = players.get(name)
         return 0.0 if p and p["key"] == goal[2] else 300.0
