@@ -49,8 +49,8 @@ run "met expectation of an undecided run" 0 "result playing" --replay "$tmp/play
 printf 'level 7\n1 key down right\nexpect failed\nend 400\n' >"$tmp/lost.replay"
 run "a lost replay stays lost" 0 "result failed" --replay "$tmp/lost.replay"
 
-printf 'level 75\n1 key down right\nend 5\n' >"$tmp/missing.replay"
-run "replay naming a missing level" 1 "level 75 does not exist" --replay "$tmp/missing.replay"
+printf 'level 99\n1 key down right\nend 5\n' >"$tmp/missing.replay"
+run "replay naming a missing level" 1 "level 99 does not exist" --replay "$tmp/missing.replay"
 
 mkdir "$tmp/dir.replay"
 run "replay path that is a directory" 1 "cannot play the replay" --replay "$tmp/dir.replay"
