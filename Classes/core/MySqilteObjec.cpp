@@ -341,6 +341,7 @@ bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
 bool MySqilteObjec::openMySqlite(const std::string& fileName) {
     closeMySqlite();
     checkedNames_.clear();
+    pairs_.clear();
     if (memoryDb_) {
         db_ = memoryDb_;
         result_ = SQLITE_OK;
@@ -410,6 +411,7 @@ void MySqilteObjec::commitBracket() {
 
 void MySqilteObjec::closeMySqlite() {
     checkedNames_.clear();
+    pairs_.clear();
     if (!db_) return;
     dropStatements();  // a pending statement would keep the commit from finishing
     commitBracket();
@@ -446,6 +448,7 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
     const bool changesSchema = sql.rfind("create", 0) == 0 || sql.rfind("drop", 0) == 0 ||
                                sql.rfind("alter", 0) == 0 || sql.rfind("rollback", 0) == 0;
     if (changesSchema) checkedNames_.clear();
+    if (changesSchema || !sql.starts_with("select")) pairs_.clear();  // what a read remembered may change
     sqlite3_stmt* stmt = changesSchema ? nullptr : cachedStatement(sql);
     const bool cached = stmt != nullptr;
     if (!stmt) {
@@ -469,6 +472,7 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
     result_ = rc == SQLITE_DONE ? SQLITE_OK : rc;
     if (result_ != SQLITE_OK) {
         checkedNames_.clear();  // SQLite may have rolled the bracket back
+        pairs_.clear();
         logFailure(what);
         // The disk is full, the file went read-only: SQLite has rolled the bracket back.
         if (isSaveProblem(result_) && db_ != memoryDb_)
@@ -495,6 +499,7 @@ bool MySqilteObjec::runInTransaction(const std::function<bool()>& body) {
     if (db_ && !sqlite3_get_autocommit(db_)) {
         sqlite3_exec(db_, "rollback to together", nullptr, nullptr, nullptr);
         checkedNames_.clear();  // what the body made is gone again
+        pairs_.clear();
         sqlite3_exec(db_, "release together", nullptr, nullptr, nullptr);
     }
     result_ = failure;
@@ -628,10 +633,71 @@ bool MySqilteObjec::insertNamed(const std::string& table, const std::vector<std:
                values);
 }
 
+namespace {
+
+// SQL "like" without wildcards in the pattern: equal texts, ASCII letters in either case.
+bool likeEquals(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(pattern[i]);
+        if (a != b && (a >= 0x80 || b >= 0x80 || std::tolower(a) != std::tolower(b))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Every (key, value) pair of the two columns, in the order a scan of the table meets them:
+// read once per bracket, then searched in memory. The bracket's transaction holds the file's
+// write lock, so nothing but the bracket's own writes (which drop the pairs) can change them.
+const std::vector<MySqilteObjec::KeyedValue>* MySqilteObjec::columnPairs(const std::string& table,
+                                                                         const std::string& column,
+                                                                         const std::string& keyColumn) {
+    const std::string id = table + "\n" + column + "\n" + keyColumn;
+    auto found = pairs_.find(id);
+    if (found != pairs_.end()) return &found->second;
+    const std::string sql =
+        "select " + sqlName(keyColumn) + ", " + sqlName(column) + " from " + sqlName(table);
+    sqlite3_stmt* stmt = cachedStatement(sql);
+    if (!stmt) {
+        result_ = sqlite3_errcode(db_);
+        logFailure(kSearchFailure);
+        return nullptr;
+    }
+    std::vector<KeyedValue> pairs;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const unsigned char* key = sqlite3_column_text(stmt, 0);
+        const unsigned char* value = sqlite3_column_text(stmt, 1);
+        pairs.push_back({key != nullptr, key ? reinterpret_cast<const char*>(key) : "",
+                         value ? reinterpret_cast<const char*>(value) : ""});
+    }
+    sqlite3_reset(stmt);
+    result_ = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    if (result_ != SQLITE_OK) {
+        checkedNames_.clear();
+        logFailure(kSearchFailure);
+        if (isSaveProblem(result_) && db_ != memoryDb_)
+            noteSaveProblem(std::string(sqlite3_errmsg(db_)) + "; what was saved before is kept");
+        return nullptr;
+    }
+    return &pairs_.emplace(id, std::move(pairs)).first->second;
+}
+
 std::string MySqilteObjec::searchStringDataFromTable(const std::string& table, const std::string& column,
                                                      const std::string& keyColumn,
                                                      const std::string& keyValue) {
     if (!checkNames(kSearchFailure, table, {column, keyColumn})) return std::string();
+    // A bracket reads the same table again and again (the start reads 152 level values, the
+    // character checks 81): one pass over the table answers them all. Keys with the wildcards
+    // of "like" go to SQLite itself.
+    if (keyValue.find_first_of("%_") == std::string::npos) {
+        const std::vector<KeyedValue>* pairs = columnPairs(table, column, keyColumn);
+        if (!pairs) return std::string();
+        for (auto it = pairs->rbegin(); it != pairs->rend(); ++it)
+            if (it->hasKey && likeEquals(it->key, keyValue)) return it->value;
+        return std::string();
+    }
     std::vector<std::string> rows;
     if (!run(kSearchFailure,
              "select " + sqlName(column) + " from " + sqlName(table) + " where " + sqlName(keyColumn) +
@@ -744,19 +810,24 @@ bool MySqilteObjec::addColumn(const std::string& table, const std::string& colum
 
 // --- start-up ---------------------------------------------------------------------------
 
-bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
+bool MySqilteObjec::moveAsideIfDamaged(const std::string& path, sqlite3*& db) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return false;
 
     // Only a file that is not a database or whose contents are broken counts as damaged; a
     // file that is busy (another copy of the game) or unreadable for now is left alone.
+    //
+    // "quick_check" reads every page of the file and checks each table's tree: page and cell
+    // formats, cells that overlap or run off their page, keys out of order, pages used twice or
+    // lost, the free list, and NOT NULL and CHECK constraints. Next to "integrity_check" it does
+    // not compare indexes with their tables nor check UNIQUE: the game's tables have no index
+    // and no constraint, and an index found in the file is dropped at start anyway.
     std::string problem;
     auto damaged = [](int rc) { return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT; };
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = db ? SQLITE_OK : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
-        rc = sqlite3_prepare_v2(db, "pragma integrity_check", -1, &stmt, nullptr);
+        rc = sqlite3_prepare_v2(db, "pragma quick_check", -1, &stmt, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
             const unsigned char* verdict = sqlite3_column_text(stmt, 0);
@@ -774,8 +845,9 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
             eng::log("save database %s could not be checked: %s", path.c_str(), message.c_str());
         }
     }
-    sqlite3_close(db);
     if (problem.empty()) return true;
+    sqlite3_close(db);
+    db = nullptr;
 
     std::string aside = path + ".damaged-" + timeStamp();
     for (int n = 2; std::filesystem::exists(aside, ec); ++n)
@@ -794,7 +866,8 @@ bool MySqilteObjec::moveAsideIfDamaged(const std::string& path) {
     return false;
 }
 
-std::string MySqilteObjec::whyUnwritable(const std::string& path) const {
+std::string MySqilteObjec::whyUnwritable(const std::string& path, sqlite3*& db) const {
+    db = nullptr;
     const std::string dir = std::filesystem::path(path).parent_path().string();
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "the folder " + dir + " cannot be made";
@@ -803,14 +876,16 @@ std::string MySqilteObjec::whyUnwritable(const std::string& path) const {
         if (S_ISDIR(st.st_mode)) return path + " is a folder";
         if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
     }
-    sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string problem;
     if (rc != SQLITE_OK)
         problem = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     else if (sqlite3_db_readonly(db, "main") == 1)
         problem = path + " is read-only";
-    sqlite3_close(db);
+    if (!problem.empty()) {
+        sqlite3_close(db);
+        db = nullptr;
+    }
     return problem;
 }
 
@@ -846,7 +921,10 @@ void MySqilteObjec::useMemoryCopy(const std::string& path) {
 
 bool MySqilteObjec::initInfo() {
     const std::string path = getDatabasePath(kFileName);
-    const std::string unwritable = whyUnwritable(path);
+    // One connection does the start's checks and then serves the brackets: opening the file
+    // (and reading its schema) is most of what each check would cost on its own.
+    sqlite3* db = nullptr;
+    const std::string unwritable = whyUnwritable(path, db);
     if (!unwritable.empty()) {
         useMemoryCopy(path);
         noteSaveProblem(unwritable + "; playing on without saving");
@@ -854,13 +932,19 @@ bool MySqilteObjec::initInfo() {
         return true;
     }
     // A file left in another journal mode by some tool comes back to the rollback journal.
-    {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            sqlite3_exec(db, "pragma journal_mode = delete", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+    sqlite3_exec(db, "pragma journal_mode = delete", nullptr, nullptr, nullptr);
+    if (moveAsideIfDamaged(path, db) && db) {
+        closeMySqlite();
+        dropParked();
+        if (fileIdentity(path, parkedDevice_, parkedInode_)) {
+            // Each commit reaches the disk before the bracket ends (see openMySqlite).
+            sqlite3_exec(db, "pragma synchronous = full", nullptr, nullptr, nullptr);
+            parked_ = db;
+            parkedPath_ = path;
+            db = nullptr;
+        }
     }
-    moveAsideIfDamaged(path);
+    sqlite3_close(db);  // a file moved aside was closed already
     if (createFirstRunContents()) eng::SettingsStore::getInstance()->setBoolForKey("initSqlite", true);
     return true;
 }

@@ -144,13 +144,15 @@ private:
 
     // Start-up: a file SQLite cannot read or that fails its integrity check is renamed
     // "jump.mqa.damaged-<time>". Returns true when a usable file is in place (false when it is
-    // missing, was moved aside, or holds no table at all).
-    bool moveAsideIfDamaged(const std::string& path);
+    // missing, was moved aside, or holds no table at all). Checks through `db` when it is open
+    // (a file moved aside has it closed and null).
+    bool moveAsideIfDamaged(const std::string& path, sqlite3*& db);
     // Makes the tables and rows of the first-run contents that are missing; true when they are
     // all there afterwards.
     bool createFirstRunContents();
-    // Empty when the save file can be written, else why not.
-    std::string whyUnwritable(const std::string& path) const;
+    // Empty when the save file can be written, else why not. When it can, `db` is left open on
+    // it (created when absent).
+    std::string whyUnwritable(const std::string& path, sqlite3*& db) const;
     // Plays on from a database in memory, seeded from the file when it can be read.
     void useMemoryCopy(const std::string& path);
     void beginBracket();
@@ -167,6 +169,16 @@ private:
 
     void dropParked();
 
+    struct KeyedValue {
+        bool hasKey;  // false for an SQL null, which "like" never matches
+        std::string key;
+        std::string value;
+    };
+    // The (key, value) pairs of two columns of a table, read once per bracket; null (logged)
+    // when the read fails.
+    const std::vector<KeyedValue>* columnPairs(const std::string& table, const std::string& column,
+                                               const std::string& keyColumn);
+
     sqlite3* db_ = nullptr;
     sqlite3* memoryDb_ = nullptr;  // set while the file cannot be written
     // The open file's path and identity, and the connection kept between brackets.
@@ -182,6 +194,7 @@ private:
     std::atomic<bool> canSave_{true};
     std::map<std::string, sqlite3_stmt*> statements_;  // prepared in this bracket, by text
     std::set<std::string> checkedNames_;               // "table" and "table.column", lower case, this bracket
+    std::map<std::string, std::vector<KeyedValue>> pairs_;  // by table, column and key column, this bracket
     mutable std::mutex problemMutex_;
     std::string saveProblem_;
 };

@@ -72,6 +72,21 @@ const std::vector<std::string>& LoadingLayer::soundFiles() {
     return files;
 }
 
+const std::vector<std::string>& LoadingLayer::screenFiles() {
+    static const std::vector<std::string> files = {
+        "loading/bg.jpg",
+        "loading/barBg.png",
+        "loading/bar.png",
+        "loading/point.png",
+        "player/player0/stay0.png",
+        "player/player5/stay0.png",
+        "player/player14/stay0.png",
+        "player/player25/stay0.png",
+        "player/player26/stay0.png",
+    };
+    return files;
+}
+
 const std::vector<std::string>& LoadingLayer::mainMenuFiles() {
     static const std::vector<std::string> files = {"mainMenu/bg.jpg", "mainMenu/btn_tuichu.png",
                                                    "mainMenu/btn_cave.png"};
@@ -141,19 +156,20 @@ bool LoadingLayer::init(Work work) {
 }
 
 void LoadingLayer::initData() {
-    // The decodes start first, so the workers are busy while this thread reads the scene file
-    // and the save database.
+    // The decodes start first, this screen's own pictures before the rest, so the workers are
+    // busy while this thread builds the hub, and the scene file below finds its pictures
+    // decoded (or being decoded) instead of decoding them itself.
     startPreloads();
-
-    // Without its scene file the screen shows nothing, but the work and the change to the
-    // main menu go on (the reader has logged why).
-    root_ = eng::SceneReader::createNodeWithFile("studioCSB/Loading.csb");
-    if (root_) addChild(root_);
 
     // The hub's first use: the save database is opened (or made) and read, and the random
     // generator seeded (the runner below is drawn from it). Only then may the hub step run.
     Global::getInstance();
     work_.initHub(guarded(&LoadingLayer::threadGlobalInit));
+
+    // Without its scene file the screen shows nothing, but the work and the change to the
+    // main menu go on (the reader has logged why).
+    root_ = eng::SceneReader::createNodeWithFile("studioCSB/Loading.csb");
+    if (root_) addChild(root_);
 
     loadingBar_ = dynamic_cast<eng::ui::LoadingBar*>(Global::backNodeForCSB("loadingBar", root_));
     if (loadingBar_) loadingBar_->setPercent(0.f);
@@ -193,11 +209,15 @@ std::function<void()> LoadingLayer::guarded(void (LoadingLayer::*step)()) {
 
 // The sounds are spread among the images: their decoder takes one file at a time, so ten of them
 // asked for together would hold ten workers waiting on each other, and asked for after the
-// images they would trail them.
+// images they would trail them. They go among the first half: one after another they take
+// about as long as all the images on every other worker, so spread over all of them the last
+// ones would still be decoding when the images are done.
 void LoadingLayer::startPreloads() {
+    if (work_.prefetchImage)
+        for (const std::string& file : screenFiles()) work_.prefetchImage(file);
     const std::vector<std::string>& images = imageFiles();
     const std::vector<std::string>& sounds = soundFiles();
-    const size_t stride = images.size() / (sounds.size() + 1);
+    const size_t stride = images.size() / (2 * (sounds.size() + 1));
     size_t sound = 0;
     for (size_t i = 0; i < images.size(); ++i) {
         work_.loadImage(images[i], guarded(&LoadingLayer::imageCallFunc));

@@ -44,10 +44,13 @@ public:
         std::function<void(const std::string& path, std::function<void()> done)> loadImage;
         std::function<void(const std::string& path, std::function<void()> done)> loadSound;
         std::function<void(std::function<void()> done)> initHub;
-        // Optional: starts loading a picture of the screen that follows, which counts as no
-        // step (the main menu then opens without decoding its background).
+        // Optional: starts loading a picture that counts as no step: this screen's own (decoded
+        // by the workers while the hub is built) and the main menu's (which then opens without
+        // decoding its background).
         std::function<void(const std::string& path)> prefetchImage;
     };
+    // The pictures of this screen's own scene file, asked for before anything else.
+    static const std::vector<std::string>& screenFiles();
     // The main menu's pictures, prefetched while the screen loads.
     static const std::vector<std::string>& mainMenuFiles();
     static Work gameWork();

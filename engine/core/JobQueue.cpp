@@ -86,9 +86,14 @@ void JobQueue::shutDown() {
 }
 
 void JobQueue::post(std::function<void()> job) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!workers_.empty() && !joined_) {
+            // A worker is woken only while some worker has nothing to do: waking one per job
+            // of a burst (352 decodes at once) makes the posting thread trade places with each
+            // worker it wakes, and a worker that finishes takes the next job without waiting.
+            wake = jobs_.size() + running_ < workers_.size();
             jobs_.push_back(std::move(job));
             job = nullptr;
         }
@@ -97,7 +102,7 @@ void JobQueue::post(std::function<void()> job) {
         job();
         return;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void JobQueue::post(std::function<void()> job, std::function<void()> onMainThread) {

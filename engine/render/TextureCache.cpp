@@ -36,6 +36,7 @@ struct TextureCache::Decodes {
     std::atomic<bool> alive{true};
     std::mutex mutex;
     std::condition_variable idle;
+    std::condition_variable decoded;  // a request's picture is ready
     size_t pending = 0;
 
     void finished() {
@@ -48,6 +49,17 @@ struct TextureCache::Decodes {
     }
 };
 
+struct TextureCache::Request {
+    // Queued: waiting for a worker; Decoding: a worker has it; Decoded: the picture (or null
+    // for a file that failed) is in `image`; TakenOver: the main thread decodes it itself and
+    // the job does nothing. Guarded by Decodes::mutex.
+    enum class State { Queued, Decoding, Decoded, TakenOver };
+    std::string key;
+    bool coverage = false;  // worked out with the decode: only a graphics device uses it
+    State state = State::Queued;
+    std::unique_ptr<Image> image;
+};
+
 TextureCache::TextureCache() : decodes_(std::make_shared<Decodes>()) {}
 
 TextureCache::~TextureCache() {
@@ -57,6 +69,18 @@ TextureCache::~TextureCache() {
 
 std::string TextureCache::keyFor(const std::string& filename) const {
     return FileUtils::getInstance()->fullPathForFilename(filename);
+}
+
+Texture2D* TextureCache::upload(const std::string& key, const Image& image) {
+    Texture2D* texture = Texture2D::createWithImage(image);
+    if (!texture) return nullptr;
+    textures_[key] = texture;
+    // Pictures a screen asks for at once count against the frame's budget too.
+    if (graphicsDevice()) {
+        uploadBudgetSpent();  // starts the count of a new frame
+        uploadedThisFrame_ += size_t(image.getWidth()) * size_t(image.getHeight()) * 4;
+    }
+    return texture;
 }
 
 Texture2D* TextureCache::addImage(const std::string& filename) {
@@ -74,21 +98,41 @@ Texture2D* TextureCache::addImage(const std::string& filename) {
         if (sized) textures_[key] = sized;
         return sized;
     }
-    std::unique_ptr<Image> image = Image::fromPath(key);
-    if (!image) return nullptr;
-    Texture2D* texture = Texture2D::createWithImage(*image);
-    if (!texture) return nullptr;
-    textures_[key] = texture;
-    return texture;
+    std::unique_ptr<Image> image;
+    auto flying = inFlight_.find(key);
+    if (flying != inFlight_.end()) {
+        std::shared_ptr<Request> request = flying->second;
+        inFlight_.erase(flying);
+        image = takeOver(request);
+    } else {
+        image = Image::fromPath(key);
+    }
+    return image ? upload(key, *image) : nullptr;
+}
+
+std::unique_ptr<Image> TextureCache::takeOver(const std::shared_ptr<Request>& request) {
+    std::unique_lock<std::mutex> lock(decodes_->mutex);
+    if (request->state == Request::State::Queued) {
+        // Decoded here, now, rather than after the decodes queued before it; its job finds
+        // it taken and does nothing, so the hand-over is posted from here (it finds the
+        // texture that addImage is about to cache).
+        request->state = Request::State::TakenOver;
+        lock.unlock();
+        std::unique_ptr<Image> image = Image::fromPath(request->key);
+        Director::getInstance()->runOnMainThread([decodes = decodes_, request] {
+            if (decodes->alive && g_cache) g_cache->finishAsync(request);
+        });
+        return image;
+    }
+    decodes_->decoded.wait(lock, [&] { return request->state == Request::State::Decoded; });
+    // The job hands it over as well; by then the texture is cached and nothing is uploaded.
+    return std::move(request->image);
 }
 
 Texture2D* TextureCache::addImage(const Image& image, const std::string& key) {
     auto it = textures_.find(key);
     if (it != textures_.end()) return it->second.get();
-    Texture2D* texture = Texture2D::createWithImage(image);
-    if (!texture) return nullptr;
-    textures_[key] = texture;
-    return texture;
+    return upload(key, image);
 }
 
 void TextureCache::addImageAsync(const std::string& filename, Callback callback) {
@@ -123,18 +167,34 @@ void TextureCache::addImageAsync(const std::string& filename, Callback callback)
         return;
     }
     waiting_[key].push_back(std::move(callback));
+    auto request = std::make_shared<Request>();
+    request->key = key;
+    request->coverage = graphicsDevice() != nullptr;
+    inFlight_[key] = request;
     std::shared_ptr<Decodes> decodes = decodes_;
     {
         std::lock_guard<std::mutex> lock(decodes->mutex);
         ++decodes->pending;
     }
-    JobQueue::getInstance()->post([decodes, key] {
-        if (decodes->alive) {
-            auto image = std::make_shared<std::unique_ptr<Image>>(Image::fromPath(key));
-            if (*image) (*image)->computeCoverage();
+    JobQueue::getInstance()->post([decodes, request] {
+        bool mine = false;
+        {
+            std::lock_guard<std::mutex> lock(decodes->mutex);
+            mine = decodes->alive && request->state == Request::State::Queued;
+            if (mine) request->state = Request::State::Decoding;
+        }
+        if (mine) {
+            std::unique_ptr<Image> image = Image::fromPath(request->key);
+            if (image && request->coverage) image->computeCoverage();
+            {
+                std::lock_guard<std::mutex> lock(decodes->mutex);
+                request->image = std::move(image);
+                request->state = Request::State::Decoded;
+            }
+            decodes->decoded.notify_all();
             if (Director* mainThread = Director::getInstanceIfExists())
-                mainThread->runOnMainThread([decodes, image, key] {
-                    if (decodes->alive && g_cache) g_cache->finishAsync(key, std::move(*image));
+                mainThread->runOnMainThread([decodes, request] {
+                    if (decodes->alive && g_cache) g_cache->finishAsync(request);
                 });
         }
         // Counted done once handed over, so a frame after waitForAsyncDecodes() sees it.
@@ -142,15 +202,63 @@ void TextureCache::addImageAsync(const std::string& filename, Callback callback)
     });
 }
 
-void TextureCache::finishAsync(const std::string& key, std::unique_ptr<Image> image) {
+bool TextureCache::uploadBudgetSpent() {
+    if (uploadBudget_ == 0 || !graphicsDevice()) return false;  // nothing to upload headless
+    Director* director = Director::getInstanceIfExists();
+    if (!director) return false;
+    const unsigned frame = director->getTotalFrames();
+    if (frame != uploadFrame_) {
+        uploadFrame_ = frame;
+        uploadedThisFrame_ = 0;
+    }
+    return uploadedThisFrame_ >= uploadBudget_;
+}
+
+void TextureCache::finishAsync(const std::shared_ptr<Request>& request) {
+    // Later decodes queue up behind the waiting ones, so callbacks keep their order.
+    if (!deferred_.empty() || uploadBudgetSpent()) {
+        deferred_.push_back(request);
+        if (!resumePosted_) {
+            resumePosted_ = true;
+            Director::getInstance()->runOnMainThread([decodes = decodes_] {
+                if (decodes->alive && g_cache) g_cache->uploadDeferred();
+            });
+        }
+        return;
+    }
+    completeAsync(request);
+}
+
+// Runs in the frame after the budget was spent (functions queued from queued functions wait
+// for the next frame), and again in each frame until nothing waits.
+void TextureCache::uploadDeferred() {
+    resumePosted_ = false;
+    std::vector<std::shared_ptr<Request>> waiting;
+    waiting.swap(deferred_);
+    size_t next = 0;
+    while (next < waiting.size() && !uploadBudgetSpent()) completeAsync(waiting[next++]);
+    if (next == waiting.size()) return;
+    deferred_.insert(deferred_.begin(), waiting.begin() + std::ptrdiff_t(next), waiting.end());
+    if (!resumePosted_) {
+        resumePosted_ = true;
+        Director::getInstance()->runOnMainThread([decodes = decodes_] {
+            if (decodes->alive && g_cache) g_cache->uploadDeferred();
+        });
+    }
+}
+
+void TextureCache::completeAsync(const std::shared_ptr<Request>& request) {
+    const std::string& key = request->key;
+    auto flying = inFlight_.find(key);
+    if (flying != inFlight_.end() && flying->second == request) inFlight_.erase(flying);
     Texture2D* texture = nullptr;
     auto cached = textures_.find(key);
     if (cached != textures_.end()) {
         texture = cached->second.get();
-    } else if (image) {
-        texture = Texture2D::createWithImage(*image);
-        if (texture) textures_[key] = texture;
+    } else if (request->image) {
+        texture = upload(key, *request->image);
     }
+    request->image.reset();
     std::vector<Callback> callbacks;
     auto it = waiting_.find(key);
     if (it != waiting_.end()) {

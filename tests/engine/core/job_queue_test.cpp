@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -48,6 +50,43 @@ TEST(JobQueueThreadTest, ShuttingDownRunsWhatIsQueuedAndWhatJobsPostMeanwhile) {
             });
     }  // joined here
     EXPECT_EQ(runs.load(), 200);
+}
+
+// A burst of posts wakes only the workers it needs, but every worker still gets to work: jobs
+// that each wait for all the workers to be busy at once finish only if they all run together,
+// whether they are posted in a burst, after a pause or by other jobs.
+TEST(JobQueueThreadTest, EveryWorkerJoinsInWhenJobsPileUp) {
+    constexpr unsigned kWorkers = 4;
+    eng::JobQueue queue(kWorkers);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::mutex mutex;
+        std::condition_variable changed;
+        unsigned together = 0;
+        int gaveUp = 0;
+        auto meet = [&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++together;
+            changed.notify_all();
+            // Only a lost wake-up keeps a worker away; the wait is a guard against hanging.
+            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return together >= kWorkers; }))
+                ++gaveUp;
+        };
+        if (round == 0) {
+            for (unsigned i = 0; i < 3 * kWorkers; ++i) queue.post(meet);
+        } else if (round == 1) {
+            queue.post(meet);
+            std::this_thread::yield();
+            for (unsigned i = 1; i < kWorkers; ++i) queue.post(meet);
+        } else {
+            queue.post([&] {
+                for (unsigned i = 0; i < kWorkers; ++i) queue.post(meet);
+            });
+        }
+        queue.waitUntilIdle();
+        EXPECT_EQ(gaveUp, 0);
+        EXPECT_GE(together, kWorkers);
+    }
 }
 
 TEST(JobQueueThreadTest, PoolSizeFollowsTheCores) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <climits>
@@ -464,6 +465,69 @@ TEST_F(SaveDatabaseAccess, SearchReturnsTheLastMatchingRow) {
     EXPECT_TRUE(db->setIntDataValue("passData", "starNum", 2, "passNum", "75"));
     EXPECT_EQ(db->searchStringDataFromTable("passData", "starNum", "passNum", "%"), "2");
     EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", "nosuchkey"), "");
+}
+
+// A bracket answers its searches from one read of the table: the answers must be those of
+// SQLite's own "like" over the same rows (last match, letter case, nulls, numbers, non-ASCII
+// keys, wildcards), and must follow the bracket's own writes and other connections' writes
+// between brackets.
+TEST_F(SaveDatabaseAccess, SearchesAnswerAsTheirSelectWould) {
+    db->closeMySqlite();
+    exec(savePath,
+         "insert into keyAndValue(key, value) values ('Coin', 'second coin'), (null, 'no key'), "
+         "(7, 'seven'), ('Ärger', 'umlaut'), ('a_b', 'underscore'), ('axb', 'x'), ('', 'empty')");
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    const std::vector<std::string> patterns = {"coin", "COIN", "7", "7.0",   "ärger",  "Ärger",       "a_b",
+                                               "a%",   "%",    "",  "ÄRGER", "nosuch", "bodyPowerNum"};
+    auto sqlAnswer = [&](const std::string& pattern) {
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(savePath.c_str(), &other, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(other, "select value from keyAndValue where key like ?", -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+        std::string last;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            last = text ? reinterpret_cast<const char*>(text) : "";
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(other);
+        return last;
+    };
+    std::vector<std::string> expected;
+    db->closeMySqlite();  // the other connection reads the committed file
+    for (const std::string& p : patterns) expected.push_back(sqlAnswer(p));
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        SCOPED_TRACE("pattern \"" + patterns[i] + "\"");
+        EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", patterns[i]), expected[i]);
+        EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", patterns[i]), expected[i])
+            << "asked again";
+    }
+    EXPECT_EQ(expected[0], "second coin");
+    EXPECT_EQ(expected[4], "") << "only ASCII letters match in either case";
+    EXPECT_EQ(expected[5], "umlaut");
+
+    // The bracket's own writes are seen at once.
+    EXPECT_TRUE(db->setIntDataValue("keyAndValue", "bodyPowerNum", 12, "", ""));
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "bodyPowerNum"), 12);
+    EXPECT_TRUE(db->insetDataToTable("keyAndValue", "'coin','third coin'"));
+    EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", "coin"), "third coin");
+    EXPECT_TRUE(db->deleteData("keyAndValue", "value", "'third coin'"));
+    EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", "coin"), "second coin");
+    // A write that is undone is no longer seen either.
+    EXPECT_FALSE(db->runInTransaction([&] {
+        db->setIntDataValue("keyAndValue", "myStarNum", 99, "", "");
+        EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "myStarNum"), 99);
+        return false;
+    }));
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "myStarNum"), 0);
+
+    // Another connection's change between brackets is read by the next bracket.
+    db->closeMySqlite();
+    exec(savePath, "update keyAndValue set value = '21' where key = 'bodyPowerNum'");
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "bodyPowerNum"), 21);
 }
 
 // Texts that would have changed the statement are only ever values, or are refused as names.

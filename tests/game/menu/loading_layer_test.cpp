@@ -89,10 +89,26 @@ TEST_F(LoadingLayerTest, RequestsTheImagesAndSoundsInOrderAndBuildsTheHub) {
     EXPECT_EQ(held.sounds.front(), "sound/effect/eatStar.ogg");
     EXPECT_EQ(held.sounds.back(), "sound/effect/lotteryMusic.ogg");
     EXPECT_EQ(held.hubDone.size(), 1u);
-    // The main menu's pictures load meanwhile, as no step of their own.
-    EXPECT_EQ(held.prefetched, LoadingLayer::mainMenuFiles());
-    for (const std::string& file : LoadingLayer::mainMenuFiles())
+    // The screen's own pictures are asked for first and the main menu's load meanwhile, as no
+    // step of their own.
+    std::vector<std::string> prefetched = LoadingLayer::screenFiles();
+    prefetched.insert(prefetched.end(), LoadingLayer::mainMenuFiles().begin(),
+                      LoadingLayer::mainMenuFiles().end());
+    EXPECT_EQ(held.prefetched, prefetched);
+    for (const std::string& file : prefetched)
         EXPECT_TRUE(eng::FileUtils::getInstance()->isFileExist(file)) << file;
+    // ... and those of the screen are the pictures its scene file uses.
+    std::string scene = eng::FileUtils::getInstance()->getStringFromFile("studioCSB/Loading.csb");
+    std::vector<std::string> used;
+    for (size_t at = scene.find("image=\""); at != std::string::npos; at = scene.find("image=\"", at)) {
+        at += 7;
+        std::string file = scene.substr(at, scene.find('"', at) - at);
+        if (std::find(used.begin(), used.end(), file) == used.end()) used.push_back(file);
+    }
+    std::vector<std::string> screen = LoadingLayer::screenFiles();
+    std::sort(used.begin(), used.end());
+    std::sort(screen.begin(), screen.end());
+    EXPECT_EQ(screen, used);
     // Every listed file is one the game ships.
     for (const std::string& file : LoadingLayer::imageFiles())
         EXPECT_TRUE(eng::FileUtils::getInstance()->isFileExist(file)) << file;
