@@ -49,6 +49,17 @@ AlphaCoverage AlphaCoverage::fromRGBA(const uint8_t* rgba, int width, int height
     return c;
 }
 
+AlphaCoverage AlphaCoverage::opaque(int width, int height) {
+    AlphaCoverage c;
+    if (width <= 0 || height <= 0) return c;
+    c.width_ = width;
+    c.height_ = height;
+    c.cellsX_ = (width + kCell - 1) / kCell;
+    c.cellsY_ = (height + kCell - 1) / kCell;
+    c.allOpaque_ = true;
+    return c;
+}
+
 SpriteOutline AlphaCoverage::outline(const Rect& r) const {
     SpriteOutline o;
     o.bounds = r;

@@ -32,6 +32,8 @@ public:
     AlphaCoverage() = default;
     // RGBA8 rows from the top. An empty picture gives an empty coverage.
     static AlphaCoverage fromRGBA(const uint8_t* rgba, int width, int height);
+    // A picture known to be opaque without looking at its pixels (a JPEG, a PNG without alpha).
+    static AlphaCoverage opaque(int width, int height);
 
     bool empty() const { return width_ <= 0 || height_ <= 0; }
     bool isOpaque() const { return allOpaque_; }

@@ -43,9 +43,18 @@ std::string sizeProblem(uint64_t width, uint64_t height) {
            std::to_string(Image::kMaxDimension) + " on a side";
 }
 
+bool pngIsOpaque(spng_ctx* ctx, const spng_ihdr& ihdr) {
+    if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+        ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA)
+        return false;
+    spng_trns trns{};
+    return spng_get_trns(ctx, &trns) == SPNG_ECHUNKAVAIL;
+}
+
 // Decodes into `pixels` (RGBA8, top row first) without a copy of the decoded picture.
+// `opaque`: the file has no alpha channel and no transparent colour.
 bool decodePng(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& pixels,
-               std::string& error) {
+               bool& opaque, std::string& error) {
     spng_ctx* ctx = spng_ctx_new(0);
     if (!ctx) {
         error = "out of memory";
@@ -72,6 +81,7 @@ bool decodePng(const uint8_t* data, size_t size, int& width, int& height, std::v
         pixels.resize(bytes);
         rc = spng_decode_image(ctx, pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     }
+    if (rc == 0) opaque = pngIsOpaque(ctx, ihdr);
     spng_ctx_free(ctx);
     if (rc != 0) {
         error = spng_strerror(rc);
@@ -266,11 +276,12 @@ std::unique_ptr<Image> Image::fromData(const uint8_t* data, size_t size, const s
     auto image = std::make_unique<Image>();
     std::string error;
     bool ok = false;
-    if (isPng(data, size))
-        ok = decodePng(data, size, image->width_, image->height_, image->pixels_, error);
-    else if (isJpeg(data, size))
+    if (isPng(data, size)) {
+        ok = decodePng(data, size, image->width_, image->height_, image->pixels_, image->opaqueFile_, error);
+    } else if (isJpeg(data, size)) {
         ok = decodeJpeg(data, size, image->width_, image->height_, image->pixels_, error);
-    else
+        image->opaqueFile_ = ok;  // decoded with alpha 255 throughout
+    } else
         error = "not a PNG or JPEG file";
     if (!ok) {
         log("Image: cannot decode %s (%s)", name.c_str(), error.c_str());
@@ -298,7 +309,7 @@ bool Image::saveToFile(const std::string& path) const {
 }
 
 void Image::flipVertically() {
-    coverage_ = {};
+    coverage_ = {};  // flipped rows: the opaque file stays opaque
     size_t row = size_t(width_) * 4;
     std::vector<uint8_t> tmp(row);
     for (int y = 0; y < height_ / 2; ++y) {

@@ -40,6 +40,7 @@ public:
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     std::vector<uint8_t>& pixels() {
         coverage_ = {};
+        opaqueFile_ = false;
         return pixels_;
     }
     // Pixel at (x, y), y from the top row; transparent black outside.
@@ -50,15 +51,21 @@ public:
 
     void flipVertically();
 
-    // Worker threads work out the coverage with the decode, so the main thread does not.
-    void computeCoverage() { coverage_ = AlphaCoverage::fromRGBA(getData(), width_, height_); }
+    // Worker threads work out the coverage with the decode, so the main thread does not. A
+    // file that has no alpha (a JPEG, a PNG without an alpha channel or transparent colour) is
+    // opaque without a look at its pixels.
+    void computeCoverage() {
+        coverage_ = opaqueFile_ ? AlphaCoverage::opaque(width_, height_)
+                                : AlphaCoverage::fromRGBA(getData(), width_, height_);
+    }
     const AlphaCoverage& getCoverage() const { return coverage_; }
 
 private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> pixels_;
-    AlphaCoverage coverage_;  // empty until computed; stale once the pixels are changed
+    AlphaCoverage coverage_;   // empty until computed; stale once the pixels are changed
+    bool opaqueFile_ = false;  // decoded from a file without alpha, pixels unchanged since
 };
 
 }  // namespace eng

@@ -52,6 +52,35 @@ TEST_F(ImageTextureTest, PngAndJpegKeepTheirSizesHeadless) {
               eng::Sprite::create(png)->getTexture());
 }
 
+// Files without alpha are known to be opaque from their format; a picture with see-through
+// pixels, or whose pixels were changed after decoding, is looked at pixel by pixel.
+TEST_F(ImageTextureTest, CoverageOfFilesWithoutAlphaIsOpaqueAndFollowsChangedPixels) {
+    std::vector<uint8_t> rgb(20 * 10 * 3, 200);
+    const std::string jpg = dir + "/opaque.jpg", rgbPng = dir + "/rgb.png";
+    ASSERT_TRUE(stbi_write_jpg(jpg.c_str(), 20, 10, 3, rgb.data(), 90));
+    ASSERT_TRUE(stbi_write_png(rgbPng.c_str(), 20, 10, 3, rgb.data(), 20 * 3));
+    const std::string holed = rendertest::writePng(
+        dir, "holed.png", 20, 10, [](int x, int y) { return x == 3 && y == 4 ? 0u : 0xFFu; });
+    struct Case {
+        std::string path;
+        bool opaque;
+    } cases[] = {{jpg, true}, {rgbPng, true}, {holed, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto image = eng::Image::fromPath(c.path);
+        ASSERT_TRUE(image);
+        image->computeCoverage();
+        EXPECT_EQ(image->getCoverage().isOpaque(), c.opaque);
+        EXPECT_EQ(image->getCoverage().getWidth(), 20);
+        EXPECT_EQ(image->getCoverage().getHeight(), 10);
+        // A hole made after decoding shows.
+        image->pixels()[(size_t(2) * 20 + 5) * 4 + 3] = 0;
+        image->computeCoverage();
+        EXPECT_FALSE(image->getCoverage().isOpaque());
+        EXPECT_FALSE(image->getCoverage().outline(eng::Rect(4, 1, 3, 3)).wholeOpaque);
+    }
+}
+
 TEST_F(ImageTextureTest, BrokenOrMissingImagesGiveNullAndOneLogLine) {
     std::string good = rendertest::solidPng(dir, "good.png", 64, 64, 0x336699FFu);
     std::ifstream in(good, std::ios::binary);
