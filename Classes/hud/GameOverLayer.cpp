@@ -72,7 +72,6 @@ void GameOverLayer::initData() {
     particleStarted_ = false;
     hub->getMyJniClass()->SDKchaping(2);
     const int pass = hub->getPassIndex();
-    hub->maxPassNum = pass + 1;
 
     // The level's row, clamped: a damaged save never indexes outside the reward table.
     const int row = std::clamp(pass - 1, 0, Global::kLevelCount - 1);
@@ -126,6 +125,12 @@ void GameOverLayer::initData() {
             staminaPaid_ = stamina;
         }
     }
+    // The top bar's number is the highest open level: a replay of an early level must not lower
+    // it, the last level has no level after it, and a refused unlock opened nothing.
+    const int reached = std::min(pass + 1, Global::kLevelCount);
+    if (reached >= 1 && hub->passDataCache[size_t(reached - 1)].size() > 0 &&
+        hub->passDataCache[size_t(reached - 1)][0] == "unlock")
+        hub->maxPassNum = std::clamp(std::max(hub->maxPassNum, reached), 1, Global::kLevelCount);
 
     panel::addDimLayer(this);
     if (eng::Sprite* light = eng::Sprite::create("menu/lotteryAwardLight.png")) {

@@ -7,6 +7,7 @@
 
 #include "core/Global.h"
 #include "economy/BodyPowerLayer.h"
+#include "economy/TopUI.h"
 #include "engine/render/LabelAtlas.h"
 #include "engine/ui/Button.h"
 #include "hud/GameFailed.h"
@@ -30,6 +31,19 @@ protected:
                                         hub->passDataCache[size_t(i)][1] + "' where passNum = '" +
                                         std::to_string(i) + "'");
         }
+        // What the hub reads at start from a save with these levels open.
+        hub->maxPassNum = std::max(hub->maxPassNum, pass);
+    }
+    // Levels 1 to `count` open (won with 3 stars where not set up otherwise), as the hub reads them.
+    void openLevels(int count) {
+        Global* hub = Global::getInstance();
+        for (int i = 0; i < count; ++i) {
+            if (hub->passDataCache[size_t(i)][0] == "unlock") continue;
+            hub->passDataCache[size_t(i)] = {"unlock", "3"};
+            hubtest::exec(savePath, "update passData set status = 'unlock', starNum = '3' where passNum = '" +
+                                        std::to_string(i) + "'");
+        }
+        hub->maxPassNum = count;
     }
     void setCoinsAndStars(int coins, int stars) {
         Global* hub = Global::getInstance();
@@ -99,7 +113,7 @@ TEST_P(WinReward, ScoresPaysAndStoresOnce) {
     }
     EXPECT_EQ(hubtest::queryOne(savePath, "select count(*) from passData where status = 'unlock'"),
               std::to_string(std::min(c.pass + 1, Global::kLevelCount)));
-    EXPECT_EQ(hub->maxPassNum, c.pass + 1);
+    EXPECT_EQ(hub->maxPassNum, std::min(c.pass + 1, Global::kLevelCount));
     EXPECT_EQ(host.count(RecordingHost::Request::Kind::Interstitial), 1u);
     EXPECT_EQ(audio->music, "sound/music/gameWin.ogg");
     EXPECT_FALSE(audio->musicLoops);
@@ -141,7 +155,43 @@ TEST_F(ResultScreens, AWinThatCannotBeStoredChangesNothing) {
     EXPECT_EQ(counter("bodyPowerNum"), "20");
     EXPECT_EQ(levelColumn(0, "starNum"), "0");
     EXPECT_EQ(levelColumn(1, "status"), "lock");
+    EXPECT_EQ(hub->maxPassNum, 1);  // level 2 did not open
 }
+
+// The top bar's progress number after a win: the highest open level, never lower than before
+// and never past the last level.
+struct ProgressCase {
+    const char* name;
+    int pass, openBefore, shownAfter;
+};
+
+const ProgressCase kProgressCases[] = {
+    {"firstWinOpensTheNextLevel", 1, 1, 2},
+    {"replayingLevelOneWithTenOpenKeepsTen", 1, 10, 10},
+    {"replayingAnOpenLevelInTheMiddleKeepsIt", 7, 40, 40},
+    {"winningTheHighestOpenLevelOpensTheNext", 10, 10, 11},
+    {"winningTheLastLevelStaysAtTheLast", 76, 76, 76},
+};
+
+class WinProgress : public ResultScreens, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(WinProgress, NeverGoesDownNorPastTheLastLevel) {
+    const ProgressCase& c = GetParam();
+    Global* hub = Global::getInstance();
+    setUpWin(c.pass, 3, 1);
+    openLevels(c.openBefore);
+    ASSERT_NE(openWinScreen(), nullptr);
+    EXPECT_EQ(hub->maxPassNum, c.shownAfter);
+    // The next wheel's top bar shows it.
+    TopUI* bar = TopUI::create();
+    ASSERT_NE(bar, nullptr);
+    runEmptyScene()->addChild(bar);
+    step();
+    EXPECT_EQ(bar->getProgressLabel()->getString(), std::to_string(c.shownAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinProgress, ::testing::ValuesIn(kProgressCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(WinRewardTable, PaysTheDifferenceOfTheCumulativeRewards) {
     const int cumulative[] = {0, 50, 150, 300};
