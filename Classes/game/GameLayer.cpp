@@ -10,6 +10,7 @@
 #include "game/MoveableSwitchManager.h"
 #include "game/ObstacleManager.h"
 #include "game/PlayerManager.h"
+#include "menu/QX_NEW_HuoDong.h"
 
 GameLayer* GameLayer::create() {
     return eng::createObject<GameLayer>();
@@ -61,7 +62,9 @@ bool GameLayer::init() {
     obstacleManager_ = ObstacleManager::create();
     if (!obstacleManager_) return false;
     addChild(obstacleManager_, kZObstacleManager);
-    // The online-reward countdown layer is added last, above everything of the level.
+    // The online reward counts down while a level is played too; it is added last, above
+    // everything of the level, and stands still with the level's pause.
+    if (QX_NEW_HuoDong* countdown = QX_NEW_HuoDong::create()) addChild(countdown);
     return true;
 }
 

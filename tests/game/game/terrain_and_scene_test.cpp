@@ -5,12 +5,14 @@
 #include <set>
 #include <utility>
 
+#include "engine/io/SettingsStore.h"
 #include "engine/io/TMXTiledMap.h"
 #include "engine/render/Sprite.h"
 #include "game/GameBgLayer.h"
 #include "game/GamePhysics.h"
 #include "game/MapManager.h"
 #include "hud/GameUILayer.h"
+#include "menu/QX_NEW_HuoDong.h"
 #include "tests/game/game/LevelTestSupport.h"
 
 namespace {
@@ -192,6 +194,25 @@ TEST_F(LevelFixture, SceneLayersManagersAndHubAreWiredUp) {
     EXPECT_EQ(w->GetGravity(), b2Vec2(0.f, -10.f));
     EXPECT_TRUE(w->GetAllowSleeping());
     EXPECT_TRUE(w->GetContinuousPhysics());
+}
+
+// The online reward's countdown goes on while a level is played, and is stored every second.
+TEST_F(LevelFixture, TheOnlineRewardCountdownTicksInTheLevel) {
+    eng::SettingsStore* settings = eng::SettingsStore::getInstance();
+    settings->setIntegerForKey("LingQu_Type", 1);
+    settings->setIntegerForKey("QX_NEW_HuoDong_TimeFen", 3);
+    settings->setIntegerForKey("QX_NEW_HuoDong_TimeMiao", 0);
+    GameScene* game = startFixture("flat_floor.tmx");
+    ASSERT_NE(game, nullptr);
+    const auto& children = game->getGameLayer()->getChildren();
+    ASSERT_FALSE(children.empty());
+    EXPECT_NE(dynamic_cast<QX_NEW_HuoDong*>(children.back()), nullptr) << "the countdown is the last child";
+    step(2 * 60 + 1);
+    EXPECT_EQ(QX_NEW_HuoDong_TimeFen, 2);
+    EXPECT_EQ(QX_NEW_HuoDong_TimeMiao, 58);
+    EXPECT_EQ(settings->getIntegerForKey("QX_NEW_HuoDong_TimeFen"), 2);
+    EXPECT_EQ(settings->getIntegerForKey("QX_NEW_HuoDong_TimeMiao"), 58);
+    EXPECT_EQ(settings->getIntegerForKey("LingQu_Type"), 1);
 }
 
 TEST_F(LevelFixture, MusicStaysOffWhenSwitchedOff) {
