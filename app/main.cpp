@@ -17,8 +17,8 @@
 #include "core/GameApplication.h"
 #include "core/Global.h"
 #include "core/MyJniClass.h"
-#include "economy/TopUI.h"
 #include "economy/BodyPowerTimeCheck.h"
+#include "economy/TopUI.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/null/NullAudioEngine.h"
 #include "engine/audio/sdl/SdlAudioEngine.h"
@@ -338,9 +338,22 @@ int main(int argc, char** argv) {
             eng::Director::getInstance()->setInputObserver(
                 [&recorder](const eng::Director::DispatchedInput& input) { recorder->record(input); });
             platform.setBeforeFrame([&recorder](unsigned frame) { recorder->beginFrame(frame); });
-            platform.setAfterFrame([&](unsigned frame) {
+            size_t eventsWritten = 0;
+            unsigned writtenAt = 0;
+            platform.setAfterFrame([&, eventsWritten, writtenAt](unsigned frame) mutable {
                 recorder->endFrame(frame, runningOutcome());
-                if (!recorder->isComplete() || recordingWritten) return;
+                if (recordingWritten) return;
+                if (!recorder->isComplete()) {
+                    // The run so far, twice a second while it grows: a crash or a killed game
+                    // keeps what was played, and a script driving the window sees its input
+                    // arrive.
+                    if (recorder->eventCount() != eventsWritten && frame >= writtenAt + 30) {
+                        if (writeRecording(options.recordPath, *recorder))
+                            eventsWritten = recorder->eventCount();
+                        writtenAt = frame;
+                    }
+                    return;
+                }
                 // Written as soon as the level is decided: the player may play on.
                 recordingWritten = writeRecording(options.recordPath, *recorder);
                 host.showToast(recordingWritten ? "录像已保存：" + options.recordPath : "录像没有保存成功");

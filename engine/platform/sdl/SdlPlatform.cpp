@@ -397,6 +397,10 @@ void SdlPlatform::requestScreenshot() {
     if (!options_.screenshotDir.empty()) s_->screenshotWanted = true;
 }
 
+size_t SdlPlatform::controllerCount() const {
+    return s_->pads.size();
+}
+
 int SdlPlatform::run(Application& app) {
     State& s = *s_;
     Director* director = Director::getInstance();

@@ -3,6 +3,7 @@
 // main loop. The 1280 × 720 design area is stretched over the whole window (exact fit).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,8 @@ public:
     bool isFullscreen() const;
     // Saves the next frame into options.screenshotDir (nothing without one).
     void requestScreenshot();
+    // The game controllers in use: a pad plugged in counts once its device event was handled.
+    size_t controllerCount() const;
 
     // The folder of the running executable (SDL's base path, with a trailing '/'), or empty.
     static std::string executableDir();

@@ -2,10 +2,15 @@
 // of a level, a machine without a display, and F12-style screenshot names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/GameApplication.h"
 #include "core/Global.h"
@@ -62,6 +67,80 @@ eng::SdlPlatformOptions hiddenWindow(unsigned frames) {
     return o;
 }
 
+// A windowed run driven by what has happened, not by frame numbers: before every frame the
+// next step's condition is checked, and once it holds its action runs. A busy machine may take
+// more frames to deliver a pad's events or resize a window, never another path. The run ends
+// when the last step has acted, or at the frame cap, which only guards against a condition
+// that never comes.
+class Script {
+public:
+    static constexpr unsigned kFrameCap = 1800;
+
+    Script& then(std::function<bool()> when, std::function<void()> act) {
+        steps_.push_back({std::move(when), std::move(act)});
+        return *this;
+    }
+    // The next step waits this many frames after the previous one acted (frames are fixed
+    // at 1/60 s, so a wait in frames is the same on every machine).
+    Script& wait(unsigned frames) {
+        return then([this, frames] { return frame_ >= acted_ + frames; }, [] {});
+    }
+    // Installs the script; the platform's frame limit must be the cap.
+    void attach(eng::SdlPlatform& platform) {
+        platform.setBeforeFrame([this](unsigned frame) {
+            frame_ = frame;
+            while (next_ < steps_.size() && steps_[next_].when()) {
+                steps_[next_].act();
+                acted_ = frame;
+                ++next_;
+            }
+            if (next_ == steps_.size()) eng::Director::getInstance()->end();
+        });
+    }
+    bool finished() const { return next_ == steps_.size(); }
+    size_t stepsDone() const { return next_; }
+    unsigned frame() const { return frame_; }
+
+private:
+    struct Step {
+        std::function<bool()> when;
+        std::function<void()> act;
+    };
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    unsigned frame_ = 0;
+    unsigned acted_ = 0;
+};
+
+// Every key press and release the director hands out, seen before any scene's listener (and
+// whichever scene runs).
+class KeyLog {
+public:
+    KeyLog() {
+        listener_ = eng::EventListenerKeyboard::create();
+        listener_->onKeyPressed = [this](eng::KeyCode k, eng::Event*) { keys.push_back({k, true}); };
+        listener_->onKeyReleased = [this](eng::KeyCode k, eng::Event*) { keys.push_back({k, false}); };
+        eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener_, -1);
+    }
+    ~KeyLog() {
+        if (eng::Director* d = eng::Director::getInstanceIfExists())
+            d->getEventDispatcher()->removeEventListener(listener_);
+    }
+    bool saw(eng::KeyCode key, bool pressed) const {
+        return std::find(keys.begin(), keys.end(), std::pair{key, pressed}) != keys.end();
+    }
+    std::vector<eng::KeyCode> presses() const {
+        std::vector<eng::KeyCode> out;
+        for (const auto& [key, pressed] : keys)
+            if (pressed) out.push_back(key);
+        return out;
+    }
+    std::vector<std::pair<eng::KeyCode, bool>> keys;
+
+private:
+    eng::EventListenerKeyboard* listener_ = nullptr;
+};
+
 class HotPlugTest : public hubtest::HubFixture {
 protected:
     // The hidden test window never has the focus, and SDL drops pad events of unfocused
@@ -88,29 +167,40 @@ TEST_F(HotPlugTest, APadPluggedInMidLevelSteersAndTheLevelRunsOn) {
         return GameScene::scene();
     });
     GameApplication app;
-    eng::SdlPlatform platform(hiddenWindow(150));
+    eng::SdlPlatform platform(hiddenWindow(Script::kFrameCap));
     eng::VirtualGamepad pad;
     eng::Director* director = eng::Director::getInstance();
+    KeyLog log;
     float xPlugged = 0.f, xHeld = 0.f, xUnplugged = 0.f;
     bool pausedAnywhere = false;
     eng::Scene* levelScene = nullptr;
-    platform.setBeforeFrame([&](unsigned frame) {
-        pausedAnywhere |= !director->isAnimating();
-        if (frame == 20) levelScene = director->getRunningScene();
-        if (frame == 30) {
-            ASSERT_TRUE(pad.plug());
-            if (GamePlayer* p = player()) xPlugged = p->getPixelPosition().x;
-        }
-        if (frame == 40) pad.setButton(Pad::DpadRight, true);
-        if (frame == 90) {
-            if (GamePlayer* p = player()) xHeld = p->getPixelPosition().x;
-            pad.unplug();  // still held down
-        }
-        if (frame == 140)
-            if (GamePlayer* p = player()) xUnplugged = p->getPixelPosition().x;
-    });
+    Script script;
+    script
+        .then([&] { return player() != nullptr; },
+              [&] {
+                  levelScene = director->getRunningScene();
+                  ASSERT_TRUE(pad.plug());
+              })
+        .then([&] { return platform.controllerCount() == 1; },
+              [&] {
+                  xPlugged = player()->getPixelPosition().x;
+                  pad.setButton(Pad::DpadRight, true);
+              })
+        .then([&] { return log.saw(eng::KeyCode::RIGHT_ARROW, true); }, [] {})
+        .wait(50)
+        .then([] { return true; },
+              [&] {
+                  xHeld = player()->getPixelPosition().x;
+                  pad.unplug();  // still held down
+              })
+        .then([&] { return log.saw(eng::KeyCode::RIGHT_ARROW, false); }, [] {})
+        .wait(50)
+        .then([] { return true; }, [&] { xUnplugged = player()->getPixelPosition().x; })
+        .wait(10);
+    script.attach(platform);
+    platform.setAfterFrame([&](unsigned) { pausedAnywhere |= !director->isAnimating(); });
     ASSERT_EQ(platform.run(app), 0);
-    EXPECT_EQ(director->getTotalFrames(), 150u) << "every frame ran";
+    ASSERT_TRUE(script.finished()) << "stopped at step " << script.stepsDone() << " of the script";
     EXPECT_FALSE(pausedAnywhere);
     ASSERT_NE(levelScene, nullptr);
     EXPECT_EQ(director->getRunningScene(), levelScene) << "the same level is still running";
@@ -119,27 +209,38 @@ TEST_F(HotPlugTest, APadPluggedInMidLevelSteersAndTheLevelRunsOn) {
     EXPECT_NEAR(player()->getPixelPosition().x, xUnplugged, 1.f) << "unplugging released the direction";
 }
 
+// A script that plugs the pad in, waits for the platform to take it, then presses and
+// releases each button in turn, each once the game has seen what the one before sent.
+void pressInTurn(Script& script, eng::SdlPlatform& platform, eng::VirtualGamepad& pad, const KeyLog& log,
+                 const std::vector<Pad>& buttons) {
+    auto seen = std::make_shared<size_t>(0);
+    script.then([] { return true; }, [&pad] { ASSERT_TRUE(pad.plug()); })
+        .then([&platform] { return platform.controllerCount() == 1; }, [] {});
+    for (Pad button : buttons) {
+        for (bool down : {true, false}) {
+            script
+                .then([] { return true; },
+                      [&pad, &log, seen, button, down] {
+                          *seen = log.keys.size();
+                          pad.setButton(button, down);
+                      })
+                .then([&log, seen] { return log.keys.size() > *seen; }, [] {});
+        }
+    }
+}
+
 TEST_F(HotPlugTest, ShoulderButtonsReachTheGameAsKeys) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
     GameApplication app;
-    eng::SdlPlatform platform(hiddenWindow(30));
+    eng::SdlPlatform platform(hiddenWindow(Script::kFrameCap));
     eng::VirtualGamepad pad;
-    std::vector<eng::KeyCode> keys;
-    eng::Director* director = eng::Director::getInstance();
-    platform.setBeforeFrame([&](unsigned frame) {
-        if (frame == 2) {
-            ASSERT_TRUE(pad.plug());
-            auto* listener = eng::EventListenerKeyboard::create();
-            listener->onKeyPressed = [&keys](eng::KeyCode k, eng::Event*) { keys.push_back(k); };
-            director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
-                listener, director->getRunningScene());
-        }
-        if (frame == 10) pad.setButton(Pad::LeftShoulder, true);
-        if (frame == 12) pad.setButton(Pad::LeftShoulder, false);
-        if (frame == 14) pad.setButton(Pad::RightShoulder, true);
-    });
+    KeyLog log;
+    Script script;
+    pressInTurn(script, platform, pad, log, {Pad::LeftShoulder, Pad::RightShoulder});
+    script.attach(platform);
     ASSERT_EQ(platform.run(app), 0);
-    EXPECT_EQ(keys,
+    ASSERT_TRUE(script.finished()) << "stopped at step " << script.stepsDone() << " of the script";
+    EXPECT_EQ(log.presses(),
               (std::vector<eng::KeyCode>{eng::KeyCode::PAD_LEFT_SHOULDER, eng::KeyCode::PAD_RIGHT_SHOULDER}));
 }
 
@@ -147,44 +248,28 @@ TEST_F(HotPlugTest, ShoulderButtonsReachTheGameAsKeys) {
 // back key, Start confirms as Enter does, the d-pad steers.
 TEST_F(HotPlugTest, PadButtonsReachTheGameAsTheirKeys) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
-    struct Case {
-        Pad button;
-        eng::KeyCode key;
-    };
-    const Case cases[] = {
+    const std::vector<std::pair<Pad, eng::KeyCode>> cases = {
         {Pad::South, eng::KeyCode::UP_ARROW},      {Pad::East, eng::KeyCode::ESCAPE},
         {Pad::Back, eng::KeyCode::ESCAPE},         {Pad::Start, eng::KeyCode::ENTER},
         {Pad::DpadLeft, eng::KeyCode::LEFT_ARROW}, {Pad::DpadRight, eng::KeyCode::RIGHT_ARROW},
     };
     GameApplication app;
-    const unsigned kFramesPerCase = 6;
-    eng::SdlPlatform platform(hiddenWindow(4 + kFramesPerCase * std::size(cases) + 4));
+    eng::SdlPlatform platform(hiddenWindow(Script::kFrameCap));
     eng::VirtualGamepad pad;
-    std::vector<std::pair<eng::KeyCode, bool>> keys;
-    eng::Director* director = eng::Director::getInstance();
-    platform.setBeforeFrame([&](unsigned frame) {
-        if (frame == 2) {
-            ASSERT_TRUE(pad.plug());
-            auto* listener = eng::EventListenerKeyboard::create();
-            listener->onKeyPressed = [&keys](eng::KeyCode k, eng::Event*) { keys.push_back({k, true}); };
-            listener->onKeyReleased = [&keys](eng::KeyCode k, eng::Event*) { keys.push_back({k, false}); };
-            director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
-                listener, director->getRunningScene());
-        }
-        if (frame < 4) return;
-        const unsigned i = (frame - 4) / kFramesPerCase;
-        const unsigned step = (frame - 4) % kFramesPerCase;
-        if (i >= std::size(cases)) return;
-        if (step == 0) pad.setButton(cases[i].button, true);
-        if (step == 2) pad.setButton(cases[i].button, false);
-    });
-    ASSERT_EQ(platform.run(app), 0);
+    KeyLog log;
+    Script script;
+    std::vector<Pad> buttons;
     std::vector<std::pair<eng::KeyCode, bool>> expected;
-    for (const Case& c : cases) {
-        expected.push_back({c.key, true});
-        expected.push_back({c.key, false});
+    for (const auto& [button, key] : cases) {
+        buttons.push_back(button);
+        expected.push_back({key, true});
+        expected.push_back({key, false});
     }
-    EXPECT_EQ(keys, expected);
+    pressInTurn(script, platform, pad, log, buttons);
+    script.attach(platform);
+    ASSERT_EQ(platform.run(app), 0);
+    ASSERT_TRUE(script.finished()) << "stopped at step " << script.stepsDone() << " of the script";
+    EXPECT_EQ(log.keys, expected);
 }
 
 // The design area painted red from corner to corner.
@@ -214,7 +299,7 @@ protected:
 // window's size.
 TEST_F(RedScreenTest, FullScreenFillsTheScreenAndComesBack) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
-    eng::SdlPlatformOptions o = hiddenWindow(40);
+    eng::SdlPlatformOptions o = hiddenWindow(Script::kFrameCap);
     o.hidden = false;  // a hidden window is never resized by anyone
     o.width = 640;
     o.height = 360;
@@ -222,15 +307,35 @@ TEST_F(RedScreenTest, FullScreenFillsTheScreenAndComesBack) {
     eng::SdlPlatform platform(o);
     int fullW = 0, fullH = 0, backW = 0, backH = 0;
     uint32_t fullCorner = 0, backCorner = 0;
-    platform.setBeforeFrame([&](unsigned frame) {
-        if (frame == 5) platform.setFullscreen(true);
-        if (frame == 25) platform.setFullscreen(false);
-    });
-    platform.setAfterFrame([&](unsigned frame) {
-        if (frame == 20) fullCorner = farCorner(fullW, fullH);
-        if (frame == 38) backCorner = farCorner(backW, backH);
+    // The X server resizes the window when it gets to it; the corner is read two frames after
+    // the renderer has the new size.
+    auto size = [] {
+        auto* gl = static_cast<eng::GLES2Renderer*>(eng::Director::getInstance()->getRenderer());
+        return std::pair{gl->getWindowPixelWidth(), gl->getWindowPixelHeight()};
+    };
+    bool readFull = false, readBack = false;
+    Script script;
+    script.wait(4)
+        .then([] { return true; }, [&] { platform.setFullscreen(true); })
+        .then([&] { return size().first > 640 && size().second > 360; }, [] {})
+        .wait(2)
+        .then([] { return true; }, [&] { readFull = true; })
+        .then([&] { return fullCorner != 0; }, [&] { platform.setFullscreen(false); })
+        .then(
+            [&] {
+                return size() == std::pair{640, 360};
+            },
+            [] {})
+        .wait(2)
+        .then([] { return true; }, [&] { readBack = true; })
+        .then([&] { return backCorner != 0; }, [] {});
+    script.attach(platform);
+    platform.setAfterFrame([&](unsigned) {
+        if (readFull && !fullCorner) fullCorner = farCorner(fullW, fullH);
+        if (readBack && !backCorner) backCorner = farCorner(backW, backH);
     });
     ASSERT_EQ(platform.run(app), 0);
+    ASSERT_TRUE(script.finished()) << "stopped at step " << script.stepsDone() << " of the script";
     EXPECT_GT(fullW, 640);
     EXPECT_GT(fullH, 360);
     EXPECT_EQ(fullCorner, 0xFF0000FFu)
@@ -253,36 +358,39 @@ TEST_F(HotPlugTest, WithoutLiveInputThePadReachesNothingButThePassedKeys) {
         return GameScene::scene();
     });
     GameApplication app;
-    eng::SdlPlatformOptions o = hiddenWindow(120);
+    eng::SdlPlatformOptions o = hiddenWindow(Script::kFrameCap);
     o.liveInput = false;
     o.passKey = [](eng::KeyCode key) { return key == eng::KeyCode::PAD_RIGHT_SHOULDER; };
     eng::SdlPlatform platform(o);
     eng::VirtualGamepad pad;
-    eng::Director* director = eng::Director::getInstance();
-    std::vector<eng::KeyCode> keys;
-    eng::EventListenerKeyboard* listener = nullptr;
+    KeyLog log;
     float xStart = 0.f;
-    platform.setBeforeFrame([&](unsigned frame) {
-        if (frame == 5) {
-            listener = eng::EventListenerKeyboard::create();
-            listener->onKeyPressed = [&keys](eng::KeyCode key, eng::Event*) { keys.push_back(key); };
-            director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
-            ASSERT_TRUE(pad.plug());
-            if (GamePlayer* p = player()) xStart = p->getPixelPosition().x;
-        }
-        if (frame == 15) {
-            pad.setButton(Pad::DpadRight, true);
-            pad.setButton(Pad::South, true);
-            pad.setButton(Pad::East, true);
-        }
-        if (frame == 20) pad.setButton(Pad::RightShoulder, true);
-    });
+    Script script;
+    script
+        .then([&] { return player() != nullptr; },
+              [&] {
+                  ASSERT_TRUE(pad.plug());
+                  xStart = player()->getPixelPosition().x;
+              })
+        .then([&] { return platform.controllerCount() == 1; },
+              [&] {
+                  pad.setButton(Pad::DpadRight, true);
+                  pad.setButton(Pad::South, true);
+                  pad.setButton(Pad::East, true);
+              })
+        .wait(1)
+        .then([] { return true; }, [&] { pad.setButton(Pad::RightShoulder, true); })
+        // The passed key came through, so the buttons pressed before it were handled too; a
+        // held d-pad that reached the level would have walked the player by now.
+        .then([&] { return log.saw(eng::KeyCode::PAD_RIGHT_SHOULDER, true); }, [] {})
+        .wait(30);
+    script.attach(platform);
     ASSERT_EQ(platform.run(app), 0);
-    director->getEventDispatcher()->removeEventListener(listener);
+    ASSERT_TRUE(script.finished()) << "stopped at step " << script.stepsDone() << " of the script";
     ASSERT_NE(player(), nullptr);
     EXPECT_NEAR(player()->getPixelPosition().x, xStart, 0.5f) << "the held d-pad walked the player";
     EXPECT_FALSE(Global::getInstance()->gameLayer->isPaused()) << "East (pause) reached the level";
-    EXPECT_EQ(keys, std::vector<eng::KeyCode>{eng::KeyCode::PAD_RIGHT_SHOULDER});
+    EXPECT_EQ(log.presses(), std::vector<eng::KeyCode>{eng::KeyCode::PAD_RIGHT_SHOULDER});
 }
 
 TEST_F(RedScreenTest, F12SavesTheFrameIntoTheDataFolderAndSaysWhere) {
