@@ -940,7 +940,9 @@ bool MySqilteObjec::initInfo() {
             // Each commit reaches the disk before the bracket ends (see openMySqlite).
             sqlite3_exec(db, "pragma synchronous = full", nullptr, nullptr, nullptr);
             parked_ = db;
-            parkedPath_ = path;
+            parkedPath_ = dbPath_ = path;
+            dbDevice_ = parkedDevice_;
+            dbInode_ = parkedInode_;
             db = nullptr;
         }
     }
