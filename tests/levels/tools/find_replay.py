@@ -11,6 +11,7 @@ Usage: find_replay.py LEVEL OUT.replay [options]
   --workers N      simulations run side by side (default 4)
   --frames F       the longest run considered (default 3600, a minute)
   --seed N         random seed (default 1)
+  --keep FILE      when no run is found, write the furthest run there (to see where it stops)
 
 How it searches. The headless game runs in `levelsim` servers (tools/levelsim), which play a
 prefix of input once and then fork a copy of the level for each continuation: a state
@@ -301,22 +302,26 @@ class Goal:
         progress = 4 * stars + 2 * opened + useful_held + 3 * entered
         if s["outcome"] == "won":
             progress += 100
-        targets = [tuple(p) for p in s.get("stars", [])]
-        for k in keys_left:
-            if any(d["type"] == k["type"] for d in doors_left):
-                targets.append(tuple(k["pos"]))
-        for d in doors_left:
-            if d["type"] in held:
-                targets.append(tuple(d["pos"]))
-        if stars >= 3 or not targets:
-            targets += [(d["pos"][0], d["pos"][1] - 60) for d in s.get("doors", []) if d["remaining"] > 0]
-        if self.lose:
-            targets = list(self.hazards) or [(p["pos"][0], -100) for p in alive]
-            progress = 0
+        stars_left = [tuple(p) for p in s.get("stars", [])]
+        exits = [(d["pos"][0], d["pos"][1] - 60) for d in s.get("doors", []) if d["remaining"] > 0]
         dist = 0.0
         for p in alive:
+            # What this player can go for: the stars; a key of a kind some locked door still
+            # waits for, when its hands are free; the door its key opens; the exits once the
+            # stars are in (or when nothing else is left for it).
+            targets = list(stars_left)
+            if p["key"] == "no":
+                targets += [tuple(k["pos"]) for k in keys_left if any(d["type"] == k["type"] for d in doors_left)]
+            else:
+                targets += [tuple(d["pos"]) for d in doors_left if d["type"] == p["key"]]
+            if stars >= 3 or not targets:
+                targets += exits
+            if self.lose:
+                targets = list(self.hazards) or [(p["pos"][0], -100)]
             x, y = p["pos"]
             dist += min((self.field.distance(t, x, y) for t in targets), default=0.0)
+        if self.lose:
+            progress = 0
         node.progress, node.dist = progress, dist
         cell = [stars, tuple(sorted(int(p[0]) for p in s.get("stars", []))), len(keys_left), len(doors_left),
                 tuple(sorted(held)), tuple(d["remaining"] for d in s.get("doors", []))]
@@ -471,6 +476,18 @@ def search(args, level, tmx):
     for t in threads:
         t.join()
     print(f"search: {evaluated} states in {time.time() - start:.0f} s, {len(archive)} cells", flush=True)
+    if best_done is None:
+        top = max(archive.values(), key=lambda n: (n.progress, -n.dist))
+        s = top.state
+        print(f"furthest run: frame {top.frame}, stars taken {s['starsTaken']}, stars left "
+              f"{[tuple(p) for p in s.get('stars', [])]}, keys left {[k['type'] for k in s.get('keys', [])]}, "
+              f"locked doors left {[d['type'] for d in s.get('keyDoors', [])]}, players "
+              f"{[(p['status'], p['pos'], p['key']) for p in s.get('players', [])]}", flush=True)
+        if args.get("keep"):
+            with open(args["keep"], "w", encoding="utf-8") as f:
+                f.write(f"level {level}\n" + "\n".join(events_for(top.key_states()[:top.frame])) +
+                        f"\nend {top.frame}\n")
+            print(f"furthest run written to {args['keep']}", flush=True)
     return best_done, sims
 
 
@@ -538,7 +555,7 @@ def tidy(sim, states, lose, budget_s=60):
 
 def main():
     argv = sys.argv[1:]
-    opts = {"build": "build", "tmx": None, "from": None, "lose": False, "seconds": 600.0, "workers": 4,
+    opts = {"build": "build", "tmx": None, "from": None, "keep": None, "lose": False, "seconds": 600.0, "workers": 4,
             "frames": 3600, "seed": 1}
     pos = []
     i = 0
@@ -546,7 +563,7 @@ def main():
         a = argv[i]
         if a == "--lose":
             opts["lose"] = True
-        elif a in ("--build", "--tmx", "--from"):
+        elif a in ("--build", "--tmx", "--from", "--keep"):
             opts[a[2:]] = argv[i + 1]
             i += 1
         elif a in ("--seconds",):
