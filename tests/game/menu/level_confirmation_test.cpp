@@ -2,14 +2,21 @@
 // double presses, a level that cannot be built, and closing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "core/Global.h"
 #include "economy/BodyPowerLayer.h"
 #include "engine/base/Clock.h"
+#include "engine/io/FileUtils.h"
 #include "engine/ui/Button.h"
 #include "game/GameScene.h"
 #include "hud/LevelStart.h"
 #include "menu/ConfirmEnterPass.h"
 #include "tests/game/menu/MenuTestSupport.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -103,12 +110,30 @@ TEST_F(Confirm, TwoTapsOnAStaminaShortStartOpenOneStaminaPanel) {
     EXPECT_EQ(menutest::countNodes<BodyPowerLayer>(scene), 1);
 }
 
+// Puts a level file that cannot be read in front of the real one while alive.
+class BrokenLevelFile {
+public:
+    explicit BrokenLevelFile(int level) {
+        auto* files = eng::FileUtils::getInstance();
+        saved_ = files->getSearchPaths();
+        const std::string folder = testenv::rootDir() + "/broken-level";
+        std::filesystem::create_directories(folder + "/map");
+        std::ofstream(folder + "/map/level" + std::to_string(level) + ".tmx") << "<map";
+        files->addSearchPath(folder, true);
+    }
+    ~BrokenLevelFile() { eng::FileUtils::getInstance()->setSearchPaths(saved_); }
+
+private:
+    std::vector<std::string> saved_;
+};
+
 TEST_F(Confirm, LevelThatCannotBeBuiltStaysHereWithAToastAndCostsNothing) {
     Global* hub = Global::getInstance();
     hub->setPassIndex(1);
     hub->restartChance = 1;
     eng::Scene* scene = runEmptyScene();
-    ConfirmEnterPass* confirm = ConfirmEnterPass::create(Global::kLevelCount);  // no such file yet
+    BrokenLevelFile broken(Global::kLevelCount);
+    ConfirmEnterPass* confirm = ConfirmEnterPass::create(Global::kLevelCount);
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->getPreviewMap(), nullptr);
     scene->addChild(confirm);
