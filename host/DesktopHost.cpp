@@ -172,6 +172,7 @@ void DesktopHost::exitGame() {
     // Every touch stops here; a button acts when a touch that began on it ends on it.
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
+    listener->setModal(true);
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     listener->onTouchEnded = [dialog, yes, no](eng::Touch* touch, eng::Event*) {
         auto on = [&](const eng::Vec2& button) {
@@ -259,6 +260,7 @@ void DesktopHost::SDKshipin() {
 
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
+    listener->setModal(true);
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     listener->onTouchEnded = [video, close](eng::Touch* touch, eng::Event*) {
         if (inside(touch->getStartLocation(), close, 170.f, 64.f) &&

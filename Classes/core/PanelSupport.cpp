@@ -15,6 +15,7 @@ namespace panel {
 eng::EventListenerTouchOneByOne* swallowTouches(eng::Node* owner) {
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
+    listener->setModal(true);
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
                                                                                                owner);

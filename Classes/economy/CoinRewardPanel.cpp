@@ -14,6 +14,7 @@ bool CoinRewardPanel::initFrame(const std::string& rewardPicture, const std::str
 
     auto* swallow = eng::EventListenerTouchOneByOne::create();
     swallow->setSwallowTouches(true);
+    swallow->setModal(true);
     swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
     panel::listenKeys(

@@ -154,6 +154,12 @@ void TopUI::checkNumberUpdate() {
     }
 }
 
+bool TopUI::hasOpenPanel() const {
+    if (getChildByName(BodyPowerLayer::kName)) return true;
+    auto* coins = dynamic_cast<CoinRewardPanel*>(getChildByName(kCoinPanelName));
+    return coins && !coins->isClosing();
+}
+
 void TopUI::buttonCallBack(eng::Ref* sender, eng::ui::TouchEventType type) {
     if (type == eng::ui::TouchEventType::BEGAN) panel::playButtonSound();
     if (type != eng::ui::TouchEventType::ENDED) return;

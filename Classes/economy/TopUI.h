@@ -52,6 +52,8 @@ public:
     void checkNumberUpdate();
     void update(float) override { checkNumberUpdate(); }
     void buttonCallBack(eng::Ref* sender, eng::ui::TouchEventType type);
+    // The stamina panel or the video-coin panel is open on the bar (a closing one is not).
+    bool hasOpenPanel() const;
     // The back button's action; Esc (the gamepad's Back and East too) does it as well.
     void dealBack();
 

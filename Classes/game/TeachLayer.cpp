@@ -20,6 +20,7 @@ bool TeachLayer::init(int index) {
 
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
+    listener->setModal(true);
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     listener->onTouchMoved = [](eng::Touch*, eng::Event*) {};
     listener->onTouchEnded = [](eng::Touch*, eng::Event*) {};

@@ -297,9 +297,9 @@ void GameUILayer::dealNextChancePlayGame() {
     if (restarting_) return;
     Global* hub = Global::getInstance();
     if (hub->getRestartChance() < 1) {
-        if (!getChildByName("confirmEnterPass")) {
+        if (!getChildByName(kConfirmPanelName)) {
             if (ConfirmEnterPass* confirm = ConfirmEnterPass::create(hub->getPassIndex()))
-                addChild(confirm, 30, "confirmEnterPass");
+                addChild(confirm, 30, kConfirmPanelName);
         }
         return;
     }
@@ -376,5 +376,12 @@ void GameUILayer::screenShotFunc() {
 void GameUILayer::gameFailed() {
     if (ended_) return;
     ended_ = true;
+    // The level goes on under the pause panel and under the confirmation that reset opened with
+    // no life left, so the last player can be lost while one of them is open. It gives way to
+    // the fail screen (the pause resumes the level first, as the fail screen leaves it running):
+    // one panel at a time.
+    if (auto* pause = dynamic_cast<GamePause*>(getChildByName(kPausePanelName))) pause->resume();
+    if (auto* confirm = dynamic_cast<ConfirmEnterPass*>(getChildByName(kConfirmPanelName)))
+        confirm->closeSelfLayer();
     if (GameFailed* failed = GameFailed::create()) addChild(failed, 30);
 }

@@ -37,6 +37,7 @@ public:
     enum Phase { kBegan = 0, kMoved = 1, kEnded = 2 };
     static constexpr int kMaxHeartsShown = 12;
     static constexpr const char* kPausePanelName = "gamePause";
+    static constexpr const char* kConfirmPanelName = "confirmEnterPass";
 
     struct MYTOUCHATTRIBUTE {
         int touchId = 0;

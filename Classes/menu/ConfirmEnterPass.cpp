@@ -17,6 +17,7 @@ bool ConfirmEnterPass::init(int level) {
     if (!Layer::init()) return false;
     auto* listener = eng::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
+    listener->setModal(true);
     listener->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     listener->onTouchEnded = [this](eng::Touch*, eng::Event*) { closeSelfLayer(); };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,

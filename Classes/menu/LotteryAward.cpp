@@ -20,6 +20,7 @@ bool LotteryAward::init(const std::string& prizeImagePath) {
     if (!eng::Layer::init()) return false;
     auto* swallow = eng::EventListenerTouchOneByOne::create();
     swallow->setSwallowTouches(true);
+    swallow->setModal(true);
     swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
     prizeImagePath_ = prizeImagePath;

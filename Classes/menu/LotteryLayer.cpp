@@ -30,6 +30,7 @@ constexpr float kShakeForce = 100.f;  // N, straight down, once at the start of 
 constexpr int kIterations = 15;
 constexpr const char* kDrawTimer = "lotteryClose";
 constexpr const char* kLampTimer = "lotteryLamps";
+constexpr const char* kPrizeTimer = "lotteryPrizeWaits";
 
 const char* role(b2Fixture* fixture) {
     return reinterpret_cast<const char*>(fixture->GetUserData().pointer);
@@ -50,6 +51,7 @@ bool LotteryLayer::init() {
     if (!eng::Layer::init()) return false;
     auto* swallow = eng::EventListenerTouchOneByOne::create();
     swallow->setSwallowTouches(true);
+    swallow->setModal(true);
     swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
     running_ = false;
@@ -298,7 +300,20 @@ void LotteryLayer::createLotteryAwardSprite() {
 }
 
 void LotteryLayer::givePrize() {
-    // The prize was stored with the coins when the draw began; this only shows it.
+    // The prize was stored with the coins when the draw began; this only shows it. A panel
+    // that the top bar opened during the draw is in front: the prize waits until it is closed,
+    // so only one panel shows at a time.
+    if (topUI_ && topUI_->hasOpenPanel()) {
+        if (!isScheduled(kPrizeTimer))
+            schedule(
+                [this](float) {
+                    if (topUI_->hasOpenPanel()) return;
+                    unschedule(kPrizeTimer);
+                    givePrize();
+                },
+                kPrizeTimer);
+        return;
+    }
     drawButton_->setEnabled(true);
     state_ = State::PrizeShown;
     if (auto* award = LotteryAward::create(prizeImagePath_)) addChild(award, 12);

@@ -81,6 +81,7 @@ bool PlayerSelect::init() {
     if (!eng::Layer::init()) return false;
     auto* swallow = eng::EventListenerTouchOneByOne::create();
     swallow->setSwallowTouches(true);
+    swallow->setModal(true);
     swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
 

@@ -221,10 +221,13 @@ void EventDispatcher::dispatchTouches(EventTouch::EventCode code,
 void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
     ++dispatching_;
     const auto code = event->getEventCode();
-    std::vector<EventListener*> oneByOne = orderedListeners(EventListener::Type::TouchOneByOne);
     std::vector<Touch*> unswallowed;
     for (Touch* touch : event->getTouches()) {
+        // Each touch meets the screen as the touches before it left it: a finger lifted in the
+        // same frame as one that opened a dialog is already under the dialog.
+        const std::vector<EventListener*> oneByOne = orderedListeners(EventListener::Type::TouchOneByOne);
         bool swallowed = false;
+        bool covered = false;  // a modal listener came before the one that claimed the touch
         for (EventListener* base : oneByOne) {
             if (event->isStopped()) break;
             // Re-checked per call: an earlier callback may have removed or disabled it.
@@ -244,12 +247,14 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                         if (l->onTouchMoved) l->onTouchMoved(touch, event);
                     } else {
                         l->claimedTouches.erase(it);
-                        if (code == EventTouch::EventCode::ENDED) {
+                        if (code == EventTouch::EventCode::ENDED && !covered) {
                             if (l->onTouchEnded) l->onTouchEnded(touch, event);
                         } else if (l->onTouchCancelled) {
                             l->onTouchCancelled(touch, event);
                         }
                     }
+                } else if (l->isModal()) {
+                    covered = true;
                 }
             }
             if (handled && l->isSwallowTouches()) {

@@ -41,6 +41,11 @@ public:
     static EventListenerTouchOneByOne* create();
     void setSwallowTouches(bool swallow) { swallow_ = swallow; }
     bool isSwallowTouches() const { return swallow_; }
+    // A modal listener takes every touch that begins while it is active (a dialog over the
+    // screen). A touch that a listener beneath it claimed before it came ends there as
+    // cancelled, not ended: what the dialog covers does not act on a finger lifted over it.
+    void setModal(bool modal) { modal_ = modal; }
+    bool isModal() const { return modal_; }
 
     std::function<bool(Touch*, Event*)> onTouchBegan;
     std::function<void(Touch*, Event*)> onTouchMoved;
@@ -54,6 +59,7 @@ public:
 
 private:
     bool swallow_ = false;
+    bool modal_ = false;
 };
 
 // All at once: gets every touch of the event that no single-touch listener swallowed.

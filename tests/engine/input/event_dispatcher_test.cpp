@@ -251,6 +251,65 @@ TEST_F(TouchDispatchTest, FixedPrioritiesAroundTheSceneGraph) {
     EXPECT_EQ(got, (Events{"minus1", "node began", "plus1", "plus5", "node ended"}));
 }
 
+// A dialog that opens while a finger rests on something beneath it takes that finger's end:
+// what it covers gets the touch as cancelled, not ended, so it does not act. Also when the
+// dialog opened in the same frame, from the end of another finger.
+TEST_F(TouchDispatchTest, AModalListenerThatCameAfterATouchBeganCancelsItsEndBeneath) {
+    button("first", 0, 0, 0, true);
+    button("second", 200, 0, 0, true);
+    auto openDialog = [this](bool modal) {
+        Node* dialog = Node::create();
+        scene->addChild(dialog, 10);
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(true);
+        l->setModal(modal);
+        l->onTouchBegan = [](Touch*, Event*) { return true; };
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, dialog);
+        return dialog;
+    };
+    Node* dialog = nullptr;
+    listeners["first"]->onTouchEnded = [&](Touch*, Event*) {
+        got.push_back("first ended");
+        dialog = openDialog(true);
+    };
+
+    // Lifted one frame after the other.
+    director->queueTouch(Director::TouchPhase::Began, 0, {50, 50});
+    director->queueTouch(Director::TouchPhase::Began, 1, {250, 50});
+    step();
+    director->queueTouch(Director::TouchPhase::Ended, 0, {50, 50});
+    step();
+    director->queueTouch(Director::TouchPhase::Ended, 1, {250, 50});
+    step();
+    EXPECT_EQ(got, (Events{"first began", "second began", "first ended", "second cancelled"}));
+
+    // Lifted in the same frame.
+    dialog->removeFromParent();
+    got.clear();
+    director->queueTouch(Director::TouchPhase::Began, 0, {50, 50});
+    director->queueTouch(Director::TouchPhase::Began, 1, {250, 50});
+    step();
+    director->queueTouch(Director::TouchPhase::Ended, 0, {50, 50});
+    director->queueTouch(Director::TouchPhase::Ended, 1, {250, 50});
+    step();
+    EXPECT_EQ(got, (Events{"first began", "second began", "first ended", "second cancelled"}));
+
+    // A swallowing layer that is not modal (a button, say) covers nothing.
+    dialog->removeFromParent();
+    got.clear();
+    listeners["first"]->onTouchEnded = [&](Touch*, Event*) {
+        got.push_back("first ended");
+        openDialog(false);
+    };
+    director->queueTouch(Director::TouchPhase::Began, 0, {50, 50});
+    director->queueTouch(Director::TouchPhase::Began, 1, {250, 50});
+    step();
+    director->queueTouch(Director::TouchPhase::Ended, 0, {50, 50});
+    director->queueTouch(Director::TouchPhase::Ended, 1, {250, 50});
+    step();
+    EXPECT_EQ(got, (Events{"first began", "second began", "first ended", "second ended"}));
+}
+
 TEST_F(TouchDispatchTest, DisabledDispatcherDropsInputButForgetsEndedTouches) {
     button("a", 0, 0, 0, true);
     director->getEventDispatcher()->setEnabled(false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Global.h"
+#include "economy/BodyPowerLayer.h"
 #include "economy/BodyPowerTimeCheck.h"
 #include "economy/MyBuyCoin_ShiPin.h"
 #include "economy/TopUI.h"
@@ -107,6 +108,43 @@ TEST_F(TopBar, ButtonsByOwner) {
     bar->buttonCallBack(bar->getCoinButton(), eng::ui::TouchEventType::ENDED);
     bar->buttonCallBack(bar->getCoinButton(), eng::ui::TouchEventType::ENDED);
     EXPECT_EQ(menutest::countNodes<MyBuyCoin_ShiPin>(bar), 1);
+}
+
+// Two fingers: one goes down on a "+" and the other on another button of the bar; the first
+// lifts and opens its panel, then the second lifts under that panel. The panel covers the bar:
+// the second does nothing (it opened a second panel beside the first).
+TEST_F(TopBar, AFingerThatWentDownBeforeAPanelOpenedDoesNothingUnderIt) {
+    Global::getInstance()->bodyPowerTimeStarted = true;
+    enum Which { kStamina, kCoin, kHead, kBack };
+    struct Case {
+        Which first, second;
+    };
+    const Case cases[] = {{kStamina, kCoin}, {kCoin, kStamina}, {kStamina, kHead}, {kCoin, kBack}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        eng::Scene* scene = runEmptyScene();
+        TopUI* bar = TopUI::create();
+        scene->addChild(bar);
+        std::vector<int> asked;
+        bar->setCustomFunc([&](int id) { asked.push_back(id); });
+        bar->setLayerID(TopUI::kPlayerSelect);
+        step();
+        auto at = [bar](Which w) {
+            eng::ui::Button* buttons[] = {bar->getStaminaButton(), bar->getCoinButton(), bar->getHeadButton(),
+                                          bar->getBackButton()};
+            return menutest::worldOf(buttons[w]);
+        };
+        touch(eng::Director::TouchPhase::Began, at(c.first), 0);
+        touch(eng::Director::TouchPhase::Began, at(c.second), 1);
+        step();
+        touch(eng::Director::TouchPhase::Ended, at(c.first), 0);
+        step();
+        touch(eng::Director::TouchPhase::Ended, at(c.second), 1);
+        step();
+        EXPECT_EQ(menutest::countNodes<BodyPowerLayer>(bar) + menutest::countNodes<MyBuyCoin_ShiPin>(bar), 1);
+        EXPECT_EQ(menutest::countNodes<BodyPowerLayer>(bar), c.first == kStamina ? 1 : 0);
+        EXPECT_TRUE(asked.empty());
+    }
 }
 
 }  // namespace

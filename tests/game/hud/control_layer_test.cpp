@@ -313,6 +313,60 @@ TEST_F(ControlLayer, ResetSpendsAChanceNotStaminaAndWithoutOneAsksForTheConfirma
     EXPECT_FALSE(hub->isRestartBlink);
 }
 
+// A finger goes down on reset, Esc opens the pause panel, the finger lifts under the panel: the
+// panel covers the buttons, so nothing more happens (it restarted the level under the pause,
+// or, with no life left, opened the confirmation beside it).
+TEST_F(ControlLayer, AFingerOnResetDoesNothingOnceThePausePanelHasOpened) {
+    for (int chances : {1, 0}) {
+        SCOPED_TRACE(chances);
+        Global* hub = Global::getInstance();
+        hub->restartChance = chances;
+        ASSERT_NE(startLevel(5), nullptr);
+        step(30);
+        GameUILayer* ui = hub->gameUILayer;
+        const eng::Vec2 reset = menutest::worldOf(ui->getResetButton());
+        touch(Phase::Began, reset);
+        step();
+        press(eng::KeyCode::ESCAPE);
+        step();
+        ASSERT_EQ(menutest::countNodes<GamePause>(ui), 1);
+        touch(Phase::Ended, reset);
+        step(40);
+        EXPECT_FALSE(ui->isRestarting());
+        EXPECT_EQ(hub->gameUILayer, ui);
+        EXPECT_EQ(menutest::countNodes<ConfirmEnterPass>(ui), 0);
+        EXPECT_EQ(menutest::countNodes<GamePause>(ui), 1);
+        EXPECT_EQ(hub->getRestartChance(), chances);
+    }
+}
+
+// The level goes on under the pause panel and under the confirmation that reset opens with no
+// life left. When the last player is lost meanwhile, the fail screen takes the panel's place:
+// one panel, not two (the pause resumes the level first, as the fail screen leaves it running).
+TEST_F(ControlLayer, FailingUnderThePauseOrTheConfirmationLeavesTheFailScreenAlone) {
+    for (bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "pause" : "confirmation");
+        Global* hub = Global::getInstance();
+        hub->restartChance = 0;
+        const int level = leveltest::installLevelFixture("pit_with_door.tmx");  // the player falls out
+        ASSERT_NE(startLevel(level), nullptr);
+        GameUILayer* ui = hub->gameUILayer;
+        step();
+        if (pause)
+            press(eng::KeyCode::ESCAPE);
+        else
+            ui->dealNextChancePlayGame();
+        step();
+        ASSERT_EQ(menutest::countNodes<GamePause>(ui) + menutest::countNodes<ConfirmEnterPass>(ui), 1);
+        ASSERT_TRUE(stepUntil([&] { return menutest::countNodes<GameFailed>(ui) == 1; }));
+        step();
+        EXPECT_EQ(menutest::countNodes<ConfirmEnterPass>(ui), 0);
+        EXPECT_EQ(menutest::countNodes<GamePause>(ui), 0);
+        EXPECT_EQ(menutest::countNodes<GameFailed>(ui), 1);
+        EXPECT_FALSE(hub->gameLayer->isPaused());
+    }
+}
+
 TEST_F(ControlLayer, PauseStopsTheLevelUntilResumedAndEscWorksBothWays) {
     ASSERT_NE(startLevel(5), nullptr);
     step(30);

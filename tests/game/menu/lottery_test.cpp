@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Tools/ShaderProgramTest/SpriteGray.h"
+#include "economy/BodyPowerLayer.h"
+#include "economy/MyBuyCoin_ShiPin.h"
 #include "economy/TopUI.h"
 #include "engine/base/Random.h"
 #include "engine/render/Sprite.h"
@@ -91,6 +93,37 @@ TEST_F(LotteryTest, ExactlyTwoThousandCoinsPayForOneDrawWhosePrizeIsStoredAtOnce
     EXPECT_EQ(storedCount("equip"), 1);
     tap(award()->getConfirmButton());
     EXPECT_EQ(award(), nullptr);
+}
+
+// During the draw the top bar's "+" opens its panel in front of the machine; the prize panel
+// waits for it to close instead of opening beside it, one panel at a time.
+TEST_F(LotteryTest, ThePrizeWaitsForAPanelThatTheTopBarOpenedDuringTheDraw) {
+    for (bool stamina : {true, false}) {
+        SCOPED_TRACE(stamina ? "stamina panel" : "video-coin panel");
+        setCoins(2000);
+        open();
+        draw();
+        TopUI* bar = machine->getTopUI();
+        tap(stamina ? bar->getStaminaButton() : bar->getCoinButton());
+        ASSERT_TRUE(bar->hasOpenPanel());
+        runDraw();
+        EXPECT_EQ(award(), nullptr);
+        EXPECT_FALSE(machine->getDrawButton()->isEnabled());
+        // Closed: the prize shows in the next frame.
+        const eng::Node* close = nullptr;
+        for (eng::Node* child : bar->getChildren()) {
+            if (auto* panel = dynamic_cast<BodyPowerLayer*>(child)) close = panel->getCloseButton();
+            if (auto* coins = dynamic_cast<MyBuyCoin_ShiPin*>(child)) close = coins->getCloseButton();
+        }
+        ASSERT_NE(close, nullptr);
+        tap(close);
+        step(2);
+        EXPECT_FALSE(bar->hasOpenPanel());
+        ASSERT_NE(award(), nullptr);
+        EXPECT_TRUE(machine->getDrawButton()->isEnabled());
+        machine->removeFromParent();
+        step();
+    }
 }
 
 TEST_F(LotteryTest, TooFewCoinsShowTheNoticeAndSpendNothing) {
