@@ -36,8 +36,14 @@ std::string commandLineHelp() {
            "                     committed winning replays in one run and print a table of\n"
            "                     level, result, stars, simulated seconds and wall milliseconds;\n"
            "                     exit 1 when a level has no replay or its replay is not met\n"
-           "  --replays DIR      the folder of level<N>.replay files for --autoplay (default:\n"
-           "                     tests/levels of the source tree)\n"
+           "  --replays DIR      the folder of level<N>.replay files for --autoplay and --monkey\n"
+           "                     (default: tests/levels of the source tree)\n"
+           "  --monkey SEED      with --headless: play the game from the splash with pseudo-random\n"
+           "                     taps, drags, keys and gamepad buttons made from SEED, checking\n"
+           "                     the save and the screens after every frame; print a summary;\n"
+           "                     exit 1 with the seed, frame and broken invariant on a fault\n"
+           "                     (--frames N, default 20000; without --data-dir the save is a\n"
+           "                     fresh one in a temporary folder)\n"
            "  --record FILE      with --level N in a window: write the keys, gamepad and\n"
            "                     touches of the run to FILE as a replay, with an \"expect\"\n"
            "                     line for how the level ended\n"
@@ -157,6 +163,14 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.seed = seed;
+        } else if (arg == "--monkey") {
+            if (!value(v)) return false;
+            uint32_t seed = 0;
+            if (!parseNumber(v, seed, 0u, 0xffffffffu)) {
+                error = "--monkey takes a seed, a whole number";
+                return false;
+            }
+            out.monkeySeed = seed;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             if (!parseNumber(v, out.frames, 1u, 100000000u)) {
@@ -196,6 +210,18 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             error = "--record and --replay do not go together";
             return false;
         }
+    }
+    if (out.monkeySeed && !out.headless) {
+        error = "--monkey runs headless: add --headless";
+        return false;
+    }
+    if (out.monkeySeed && (!out.replayPath.empty() || out.autoplayFirst > 0 || !out.checkLevels.empty() ||
+                           out.level > 0 || out.cave)) {
+        error =
+            "--monkey plays the game from its first screen: leave out --replay, --autoplay, --check-level, "
+            "--level and --cave";
+        out.monkeySeed.reset();
+        return false;
     }
     if (!out.screenshot.empty() && out.headless) {
         error = "--screenshot needs a window (leave out --headless)";

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Frames of a --monkey run without --frames: between five and six minutes of play.
+inline constexpr unsigned kMonkeyFrames = 20000;
+
 struct CommandLine {
     bool help = false;
     bool version = false;
@@ -20,7 +23,8 @@ struct CommandLine {
     int autoplayLast = 0;
     std::string replaysDir;  // where --autoplay finds level<N>.replay; empty: the source tree's
     std::optional<uint32_t> seed;
-    unsigned frames = 0;  // 0: no limit (headless: 1 frame, or the replay's length)
+    std::optional<uint32_t> monkeySeed;  // --monkey SEED
+    unsigned frames = 0;  // 0: no limit (headless: 1 frame, or the replay's length; --monkey: kMonkeyFrames)
     std::string screenshot;
     // Level files to check (--check-level, repeatable): the run checks them and exits.
     std::vector<std::string> checkLevels;

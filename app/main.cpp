@@ -13,10 +13,12 @@
 #include "Autoplay.h"
 #include "CommandLine.h"
 #include "DesktopFolders.h"
+#include "Monkey.h"
 #include "WindowSettings.h"
 #include "core/GameApplication.h"
 #include "core/Global.h"
 #include "core/MyJniClass.h"
+#include "core/MySqilteObjec.h"
 #include "economy/BodyPowerTimeCheck.h"
 #include "economy/TopUI.h"
 #include "engine/audio/AudioEngine.h"
@@ -151,6 +153,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A monkey plays on a save of its own unless it is given one.
+    std::string monkeyFolder;
+    if (options.monkeySeed && options.dataDir.empty()) {
+        monkeyFolder = makeMonkeyDataFolder(error);
+        if (monkeyFolder.empty()) {
+            std::fprintf(stderr, "jumpgame: %s\n", error.c_str());
+            return 1;
+        }
+        options.dataDir = monkeyFolder;
+    }
+
     eng::FileUtils::setApplicationName("jumpgame");
     std::string checkDataDir;
     if (!options.checkLevels.empty() && options.dataDir.empty()) {
@@ -278,6 +291,17 @@ int main(int argc, char** argv) {
                 return platform.run(app) == 0 && built;
             },
             stdout);
+    } else if (options.monkeySeed) {
+        eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
+        MonkeyOptions monkey;
+        monkey.seed = *options.monkeySeed;
+        monkey.gameSeed = options.seed;
+        monkey.frames = options.frames ? options.frames : kMonkeyFrames;
+        monkey.savePath = eng::FileUtils::getInstance()->getWritablePath() + MySqilteObjec::kFileName;
+        monkey.replaysDir = options.replaysDir.empty()
+                                ? std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels"
+                                : std::filesystem::absolute(options.replaysDir).string();
+        rc = runMonkeyAndReport(monkey, app, stdout, stderr, folders.data + "jumpgame.log");
     } else if (options.headless) {
         eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
         // A replay runs one frame past its last one; lastFrame() is capped, so this cannot wrap.
@@ -411,5 +435,13 @@ int main(int argc, char** argv) {
     eng::TextureCache::destroyInstance();
     eng::AudioEngine::destroyInstance();
     eng::FontRasterizer::destroyInstance();
+    if (!monkeyFolder.empty()) {
+        std::error_code ec;
+        if (rc == 0)
+            std::filesystem::remove_all(monkeyFolder, ec);
+        else
+            std::fprintf(stderr, "jumpgame: the monkey's save and log are kept in %s\n",
+                         monkeyFolder.c_str());
+    }
     return rc;
 }

@@ -30,5 +30,9 @@ bad "--frames takes a positive whole number" --frames 18446744073709551617
 bad "--seed takes a whole number" --seed x
 bad "--seed takes a whole number" --seed -1
 bad "--level needs a value" --level
+bad "--monkey takes a seed, a whole number" --monkey x
+bad "--monkey takes a seed, a whole number" --monkey 4294967296
+bad "--monkey plays the game from its first screen: leave out --replay, --autoplay, --check-level, --level and --cave" \
+  --monkey 1 --level 3
 
 [ "$failures" -eq 0 ]

@@ -34,6 +34,19 @@ const BadCase kBadCases[] = {
     {{"--seed", "-1"}, "--seed takes a whole number"},
     {{"--seed", "4294967296"}, "--seed takes a whole number"},
     {{"--level"}, "--level needs a value"},
+    {{"--monkey", "x"}, "--monkey takes a seed, a whole number"},
+    {{"--monkey", "-1"}, "--monkey takes a seed, a whole number"},
+    {{"--monkey", "1"}, "--monkey runs headless: add --headless"},
+    {{"--headless", "--monkey", "1", "--cave"},
+     "--monkey plays the game from its first screen: leave out --replay, --autoplay, --check-level, --level "
+     "and --cave"},
+    {{"--headless", "--monkey", "1", "--check-level", "map/level1.tmx"},
+     "--monkey plays the game from its first screen: leave out --replay, --autoplay, --check-level, --level "
+     "and "
+     "--cave"},
+    {{"--headless", "--monkey", "1", "--replay", "x.replay"},
+     "--monkey plays the game from its first screen: leave out --replay, --autoplay, --check-level, --level "
+     "and --cave"},
     {{"--bogus"}, "unknown option --bogus"},
 };
 
@@ -57,6 +70,11 @@ TEST(CommandLineTest, ValuesAtTheEdgesAreTaken) {
     EXPECT_EQ(options.seed, 4294967295u);
     ASSERT_TRUE(parse({"--level", "1", "--frames", "1", "--seed", "0"}, options, error)) << error;
     EXPECT_EQ(options.level, 1);
+    EXPECT_FALSE(options.monkeySeed);
+    CommandLine monkey;
+    ASSERT_TRUE(parse({"--headless", "--monkey", "4294967295", "--replays", "r"}, monkey, error)) << error;
+    EXPECT_EQ(monkey.monkeySeed, 4294967295u);
+    EXPECT_EQ(monkey.replaysDir, "r");
 }
 
 }  // namespace
