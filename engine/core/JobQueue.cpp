@@ -46,16 +46,17 @@ unsigned JobQueue::defaultWorkerCount() {
     return std::clamp(cores > 1 ? cores - 1 : 1u, 2u, 16u);
 }
 
-JobQueue::JobQueue(unsigned workers) {
-    workers = std::max(1u, workers);
-    for (unsigned i = 0; i < workers; ++i) {
-        try {
-            workers_.emplace_back([this] { workerLoop(); });
-        } catch (const std::system_error& e) {
-            // Fewer workers than asked for still run every job; with none, post() runs them.
-            log("JobQueue: %u of %u workers started (%s)", i, workers, e.what());
-            break;
-        }
+JobQueue::JobQueue(unsigned workers) : maxWorkers_(std::max(1u, workers)) {}
+
+bool JobQueue::startWorker() {
+    try {
+        workers_.emplace_back([this] { workerLoop(); });
+        return true;
+    } catch (const std::system_error& e) {
+        // Fewer workers than asked for still run every job; with none, post() runs them.
+        log("JobQueue: %zu of %u workers started (%s)", workers_.size(), maxWorkers_, e.what());
+        maxWorkers_ = unsigned(workers_.size());
+        return false;
     }
 }
 
@@ -89,13 +90,20 @@ void JobQueue::post(std::function<void()> job) {
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!workers_.empty() && !joined_) {
+        if (!joined_) {
             // A worker is woken only while some worker has nothing to do: waking one per job
             // of a burst (352 decodes at once) makes the posting thread trade places with each
             // worker it wakes, and a worker that finishes takes the next job without waiting.
             wake = jobs_.size() + running_ < workers_.size();
             jobs_.push_back(std::move(job));
             job = nullptr;
+            // No new worker once the queue winds down: the running ones drain it.
+            if (!stopping_ && waiting_ < jobs_.size() && workers_.size() < maxWorkers_) startWorker();
+            if (workers_.empty()) {
+                // No thread runs jobs: this one does.
+                job = std::move(jobs_.back());
+                jobs_.pop_back();
+            }
         }
     }
     if (job) {
@@ -118,7 +126,9 @@ void JobQueue::workerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         // Stopping lets the queue run dry first: every posted job runs exactly once.
+        ++waiting_;
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        --waiting_;
         if (jobs_.empty()) return;
         std::function<void()> job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -135,6 +145,16 @@ void JobQueue::workerLoop() {
 void JobQueue::waitUntilIdle() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return jobs_.empty() && running_ == 0; });
+}
+
+unsigned JobQueue::workerCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return maxWorkers_;
+}
+
+unsigned JobQueue::startedWorkerCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unsigned(workers_.size());
 }
 
 size_t JobQueue::pendingCount() const {

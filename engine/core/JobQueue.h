@@ -2,9 +2,11 @@
 // preloads, the game's background tasks. A job never touches a node; what it produces goes
 // back to the main thread with the job's main-thread part, through Director::runOnMainThread.
 //
-// The pool is fixed when it is made (one worker per core but one for the main thread, 2 to 16)
-// and joined at shutdown: destroyInstance() lets the queued jobs run, then joins the workers.
-// Jobs run in the order they were posted, several at a time.
+// The pool's size is fixed when it is made (one worker per core but one for the main thread,
+// 2 to 16); its workers start as work comes (one more whenever a job is posted while every
+// started worker is busy), so a run that posts little starts few threads, and one that posts
+// nothing starts none. They are joined at shutdown: destroyInstance() lets the queued jobs
+// run, then joins the workers. Jobs run in the order they were posted, several at a time.
 #pragma once
 
 #include <condition_variable>
@@ -44,10 +46,15 @@ public:
     void waitUntilIdle();
     // Jobs queued or running now.
     size_t pendingCount() const;
-    unsigned workerCount() const { return unsigned(workers_.size()); }
+    // The pool's size: the most workers it starts.
+    unsigned workerCount() const;
+    // Workers started so far.
+    unsigned startedWorkerCount() const;
 
 private:
     void workerLoop();
+    // With the mutex held. False when no thread could be started.
+    bool startWorker();
     // Lets the queue run dry and joins the workers; later posts run on the posting thread.
     void shutDown();
 
@@ -56,6 +63,8 @@ private:
     std::condition_variable idle_;
     std::deque<std::function<void()>> jobs_;
     size_t running_ = 0;
+    size_t waiting_ = 0;  // started workers waiting for a job
+    unsigned maxWorkers_ = 1;
     bool stopping_ = false;
     bool joined_ = false;
     std::vector<std::thread> workers_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -37,6 +38,34 @@ TEST(JobQueueThreadTest, RunsEveryJobOnceOffTheCallingThreads) {
     for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << i;
     EXPECT_FALSE(ids.count(std::this_thread::get_id()));
     EXPECT_LE(ids.size(), 3u);
+}
+
+// A run that posts nothing starts no thread; one more starts only while every started worker
+// is busy, up to the pool's size.
+TEST(JobQueueThreadTest, WorkersStartOnlyWhenJobsWaitForThem) {
+    eng::JobQueue queue(3);
+    queue.waitUntilIdle();
+    EXPECT_EQ(queue.startedWorkerCount(), 0u);
+    queue.post([] {});
+    queue.waitUntilIdle();
+    queue.post([] {});
+    queue.waitUntilIdle();
+    EXPECT_EQ(queue.startedWorkerCount(), 1u) << "the idle worker took the second job";
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> runs{0};
+    for (int i = 0; i < 5; ++i)
+        queue.post([&runs, released] {
+            released.wait();
+            ++runs;
+        });
+    EXPECT_EQ(queue.startedWorkerCount(), 3u);
+    release.set_value();
+    queue.waitUntilIdle();
+    EXPECT_EQ(runs.load(), 5);
+    EXPECT_EQ(queue.startedWorkerCount(), 3u);
+    EXPECT_EQ(queue.workerCount(), 3u);
 }
 
 TEST(JobQueueThreadTest, ShuttingDownRunsWhatIsQueuedAndWhatJobsPostMeanwhile) {
