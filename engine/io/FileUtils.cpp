@@ -47,6 +47,7 @@ FileUtils::FileUtils() = default;
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
+    forgetFound();
     for (const auto& p : paths) addSearchPath(p);
 }
 
@@ -59,14 +60,29 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
         searchPaths_.insert(searchPaths_.begin(), p);
     else
         searchPaths_.push_back(p);
+    forgetFound();
+}
+
+void FileUtils::forgetFound() {
+    std::lock_guard<std::mutex> lock(foundMutex_);
+    found_.clear();
 }
 
 std::string FileUtils::resolve(const std::string& filename) const {
     if (filename.empty()) return {};
     if (filename.front() == '/') return exists(filename) ? filename : std::string();
+    {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        auto it = found_.find(filename);
+        if (it != found_.end()) return it->second;
+    }
     for (const auto& dir : searchPaths_) {
         std::string candidate = dir + filename;
-        if (exists(candidate)) return candidate;
+        if (exists(candidate)) {
+            std::lock_guard<std::mutex> lock(foundMutex_);
+            found_.emplace(filename, candidate);
+            return candidate;
+        }
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -19,7 +20,8 @@ public:
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
 
     // Absolute names are returned unchanged when the file exists. A name that is found in no
-    // search path gives an empty string and one log line.
+    // search path gives an empty string and one log line. Where a name was found is kept until
+    // the search paths change (the asset folders are not changed while the game runs).
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
 
@@ -70,7 +72,14 @@ private:
     FileUtils();
     // Full path of an existing file or "", without logging.
     std::string resolve(const std::string& filename) const;
+    void forgetFound();
     std::vector<std::string> searchPaths_;
+    // Where each name was found in the search paths: the asset folders do not change while the
+    // game runs, and a level looks up hundreds of files (its frames, sounds, scene files), each
+    // a file-system lookup per folder. Names not found are looked for again every time (a file
+    // may yet appear); a change of the search paths forgets everything.
+    mutable std::mutex foundMutex_;
+    mutable std::unordered_map<std::string, std::string> found_;
     // Workers (the save database, settings) ask for the writable path too.
     mutable std::mutex writableMutex_;
     mutable std::string writablePath_;

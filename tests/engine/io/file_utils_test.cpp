@@ -53,6 +53,23 @@ TEST_F(FileUtilsTest, SearchPathsAreTriedInOrder) {
     EXPECT_EQ(fu->fullPathForFilename(absolute), absolute);
 }
 
+// The asset folders do not change while the game runs: where a name was found is kept, and
+// only a change of the search paths looks again. A name not found is looked for every time.
+TEST_F(FileUtilsTest, WhereANameWasFoundIsKeptUntilTheSearchPathsChange) {
+    EXPECT_EQ(fu->fullPathForFilename("only-second.txt"), second + "/only-second.txt");
+    writeRaw(first + "/only-second.txt", "now in first too");
+    EXPECT_EQ(fu->fullPathForFilename("only-second.txt"), second + "/only-second.txt");
+    fu->setSearchPaths({first, second});
+    EXPECT_EQ(fu->fullPathForFilename("only-second.txt"), first + "/only-second.txt");
+
+    EXPECT_FALSE(fu->isFileExist("later.txt"));
+    writeRaw(second + "/later.txt", "x");
+    EXPECT_TRUE(fu->isFileExist("later.txt")) << "a file that appears is found";
+    fu->addSearchPath(root + "/third", true);
+    writeRaw(root + "/third/later.txt", "y");
+    EXPECT_EQ(fu->fullPathForFilename("later.txt"), root + "/third/later.txt") << "a new search path looks again";
+}
+
 TEST_F(FileUtilsTest, MissingFileGivesEmptyAndOneLogLine) {
     testenv::LogCapture logs;
     EXPECT_EQ(fu->fullPathForFilename("map/level99.tmx"), "");
