@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/FontRasterizer.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
@@ -240,6 +241,11 @@ void Label::rebuild() {
         return;
     }
     const int w = int(fw), h = int(fh);
+    // Headless a texture keeps only its size: the glyphs would be drawn for nothing.
+    if (!graphicsDevice()) {
+        texture_ = Texture2D::createEmpty(w, h);
+        return;
+    }
 
     Image canvas(w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4, 0));
     int top = vAlignment_ == TextVAlignment::TOP      ? pad
