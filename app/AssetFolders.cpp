@@ -70,3 +70,10 @@ AssetFolders findAssetFolders(const AssetSearch& search) {
                    "with --assets DIR or JUMPGAME_ASSETS.";
     return result;
 }
+
+std::string runningExecutableDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return exe.parent_path().string() + "/";
+}

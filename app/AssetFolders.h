@@ -26,6 +26,9 @@ struct AssetFolders {
     bool found() const { return !searchPaths.empty(); }
 };
 
+// The folder of the running executable, with a trailing '/'; empty when the system does not say.
+std::string runningExecutableDir();
+
 inline constexpr const char* kAssetManifest = "asset-manifest.txt";
 
 // --assets wins or fails alone: a folder given on the command line that holds no manifest is

@@ -12,7 +12,7 @@ constexpr const char* kFullscreen = "windowFullscreen";
 constexpr int kMinSide = 160, kMaxSide = 16384;
 }  // namespace
 
-void loadWindowSettings(eng::SdlPlatformOptions& options) {
+void loadWindowSettings(eng::WindowOptions& options) {
     eng::SettingsStore* settings = eng::SettingsStore::getInstance();
     const int width = settings->getIntegerForKey(kWidth, 0), height = settings->getIntegerForKey(kHeight, 0);
     if (width >= kMinSide && width <= kMaxSide && height >= kMinSide && height <= kMaxSide) {

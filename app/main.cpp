@@ -14,6 +14,7 @@
 #include "CommandLine.h"
 #include "DesktopFolders.h"
 #include "Monkey.h"
+#include "WindowBackends.h"
 #include "WindowSettings.h"
 #include "core/GameApplication.h"
 #include "core/Global.h"
@@ -23,18 +24,16 @@
 #include "economy/TopUI.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/null/NullAudioEngine.h"
-#include "engine/audio/sdl/SdlAudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/JobQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
-#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/FontRasterizer.h"
 #include "engine/render/SceneNodeTypes.h"
 #include "engine/render/TextureCache.h"
-#include "engine/render/ttf/TtfFontRasterizer.h"
+#include "engine/render/freetype/FreeTypeFontRasterizer.h"
 #include "engine/ui/SceneNodeTypes.h"
 #include "game/GameScene.h"
 #include "game/MapManager.h"
@@ -58,7 +57,7 @@ bool setUpAssets(const CommandLine& options) {
     AssetSearch search;
     search.option = options.assetsDir;
     if (const char* env = std::getenv("JUMPGAME_ASSETS")) search.environment = env;
-    search.executableDir = eng::SdlPlatform::executableDir();
+    search.executableDir = runningExecutableDir();
     search.buildTree = {JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR};
     AssetFolders found = findAssetFolders(search);
     if (!found.found()) {
@@ -224,8 +223,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Headless runs lay text out too: hit areas and layouts follow the labels' sizes.
-    eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());
+    // The window's libraries are loaded only for a window. Headless runs lay text out too (hit
+    // areas and layouts follow the labels' sizes), with FreeType: the same sizes as SDL_ttf's.
+    const WindowBackends* window = nullptr;
+    if (!options.headless && options.checkLevels.empty()) {
+        window = loadWindowBackends(runningExecutableDir(), error);
+        if (!window) {
+            std::fprintf(stderr,
+                         "jumpgame: cannot open a window: the window library does not load (%s).\n"
+                         "Run jumpgame --headless to play without a window.\n",
+                         error.c_str());
+            return 1;
+        }
+    }
+    eng::FontRasterizer::setInstance(window ? window->createFontRasterizer()
+                                            : eng::FreeTypeFontRasterizer::create());
     eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
     eng::ui::registerSceneNodeTypes();
 
@@ -312,7 +324,7 @@ int main(int argc, char** argv) {
         if (replay) platform.setBeforeFrame(replayFrame);
         rc = platform.run(app);
     } else {
-        eng::SdlPlatformOptions windowOptions;
+        eng::WindowOptions windowOptions;
         windowOptions.fullscreen = options.fullscreen;
         // A run stopped by --frames or played from a replay is scripted (a screenshot, a
         // check): it neither uses nor changes the window the player left.
@@ -340,9 +352,9 @@ int main(int argc, char** argv) {
         windowOptions.onScreenshot = [&host](const std::string& path) {
             host.showToast(path.empty() ? "截图没有保存成功" : "截图已保存：" + path);
         };
-        eng::SdlPlatform platform(windowOptions);
-        if (!platform.open()) {
-            if (platform.failure() == eng::SdlPlatform::Failure::NoDisplay)
+        std::unique_ptr<eng::WindowPlatform> platform = window->createPlatform(windowOptions);
+        if (!platform->open()) {
+            if (platform->failure() == eng::WindowPlatform::Failure::NoDisplay)
                 std::fprintf(
                     stderr,
                     "jumpgame: cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY "
@@ -353,18 +365,18 @@ int main(int argc, char** argv) {
             MyJniClass::setHostBridge(nullptr);
             return 1;
         }
-        eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());
+        eng::AudioEngine::setInstance(window->createAudioEngine());
         DesktopControls::applySavedVolume();
         DesktopControls::install(onMenu);
-        if (replay) platform.setBeforeFrame(replayFrame);
+        if (replay) platform->setBeforeFrame(replayFrame);
         bool recordingWritten = false;
         if (recorder) {
             eng::Director::getInstance()->setInputObserver(
                 [&recorder](const eng::Director::DispatchedInput& input) { recorder->record(input); });
-            platform.setBeforeFrame([&recorder](unsigned frame) { recorder->beginFrame(frame); });
+            platform->setBeforeFrame([&recorder](unsigned frame) { recorder->beginFrame(frame); });
             size_t eventsWritten = 0;
             unsigned writtenAt = 0;
-            platform.setAfterFrame([&, eventsWritten, writtenAt](unsigned frame) mutable {
+            platform->setAfterFrame([&, eventsWritten, writtenAt](unsigned frame) mutable {
                 recorder->endFrame(frame, runningOutcome());
                 if (recordingWritten) return;
                 if (!recorder->isComplete()) {
@@ -383,7 +395,7 @@ int main(int argc, char** argv) {
                 host.showToast(recordingWritten ? "录像已保存：" + options.recordPath : "录像没有保存成功");
             });
         }
-        rc = platform.run(app);
+        rc = platform->run(app);
         if (recorder) {
             eng::Director::getInstance()->setInputObserver(nullptr);
             if (!recordingWritten) recordingWritten = writeRecording(options.recordPath, *recorder);
@@ -399,7 +411,7 @@ int main(int argc, char** argv) {
                 rc = 1;
             }
         }
-        if (rememberWindow) saveWindowSettings(platform.windowGeometry());
+        if (rememberWindow) saveWindowSettings(platform->windowGeometry());
         DesktopControls::uninstall();
     }
     if (replay) {

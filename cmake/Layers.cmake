@@ -31,18 +31,27 @@ function(jumpgame_publish_headers target root prefix)
 endfunction()
 
 # jumpgame_layer(<target> ROOT <folder> [PREFIX <p>] SOURCES <files> [BELOW <targets>]
-#                [LINK <libraries>] [PRIVATE_LINK <libraries>] [EXECUTABLE] [BACKEND])
+#                [LINK <libraries>] [PRIVATE_LINK <libraries>] [EXECUTABLE | MODULE] [BACKEND])
 # A library (or the executable) of one layer. BELOW names the layers it builds on: their
 # include folders are the only others it sees. BACKEND lets its files include SDL and GL.
+# MODULE: a library the executable loads at run time. It sees the layers below but links none
+# of them: it takes their code from the executable (which exports it), so both share one copy
+# of every object the engine keeps; LINK and PRIVATE_LINK name what it links itself.
 function(jumpgame_layer target)
-  cmake_parse_arguments(L "EXECUTABLE;BACKEND" "ROOT;PREFIX" "SOURCES;BELOW;LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(L "EXECUTABLE;MODULE;BACKEND" "ROOT;PREFIX" "SOURCES;BELOW;LINK;PRIVATE_LINK" ${ARGN})
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.includes-checked")
   if(L_EXECUTABLE)
     add_executable(${target} ${L_SOURCES} "${stamp}")
+  elseif(L_MODULE)
+    add_library(${target} MODULE ${L_SOURCES} "${stamp}")
   else()
     add_library(${target} STATIC ${L_SOURCES} "${stamp}")
   endif()
-  target_link_libraries(${target} PUBLIC project_options ${L_BELOW} ${L_LINK} PRIVATE ${L_PRIVATE_LINK})
+  if(L_MODULE)
+    target_link_libraries(${target} PRIVATE project_options ${L_LINK} ${L_PRIVATE_LINK})
+  else()
+    target_link_libraries(${target} PUBLIC project_options ${L_BELOW} ${L_LINK} PRIVATE ${L_PRIVATE_LINK})
+  endif()
   jumpgame_publish_headers(${target} "${L_ROOT}" "${L_PREFIX}" ${L_SOURCES})
 
   set(roots "${JUMPGAME_INCLUDE_DIR}/${target}")
@@ -52,6 +61,9 @@ function(jumpgame_layer target)
   endforeach()
   list(REMOVE_DUPLICATES roots)
   set_property(TARGET ${target} PROPERTY JUMPGAME_INCLUDE_ROOTS "${roots}")
+  if(L_MODULE)
+    target_include_directories(${target} PRIVATE ${roots})
+  endif()
 
   set(sources)
   foreach(file ${L_SOURCES})

@@ -13,7 +13,7 @@ protected:
 };
 
 TEST_F(WindowSettingsTest, NothingKeptLeavesTheDefaults) {
-    eng::SdlPlatformOptions options;
+    eng::WindowOptions options;
     loadWindowSettings(options);
     EXPECT_EQ(options.width, 1280);
     EXPECT_EQ(options.height, 720);
@@ -30,7 +30,7 @@ TEST_F(WindowSettingsTest, TheNextStartGetsTheWindowBack) {
     left.fullscreen = true;
     saveWindowSettings(left);
     restart();
-    eng::SdlPlatformOptions options;
+    eng::WindowOptions options;
     loadWindowSettings(options);
     EXPECT_EQ(options.x, -40);
     EXPECT_EQ(options.y, 77);
@@ -41,7 +41,7 @@ TEST_F(WindowSettingsTest, TheNextStartGetsTheWindowBack) {
     left.fullscreen = false;
     saveWindowSettings(left);
     restart();
-    eng::SdlPlatformOptions asked;
+    eng::WindowOptions asked;
     asked.fullscreen = true;  // --fullscreen wins over a windowed last run
     loadWindowSettings(asked);
     EXPECT_TRUE(asked.fullscreen);
@@ -52,7 +52,7 @@ TEST_F(WindowSettingsTest, NonsenseSizesAreIgnored) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         eng::SettingsStore::getInstance()->setIntegerForKey("windowWidth", w);
         eng::SettingsStore::getInstance()->setIntegerForKey("windowHeight", h);
-        eng::SdlPlatformOptions options;
+        eng::WindowOptions options;
         loadWindowSettings(options);
         EXPECT_EQ(options.width, 1280);
         EXPECT_EQ(options.height, 720);

@@ -1,6 +1,7 @@
 # Installs the build into a temporary prefix, moves the build folder away and plays a level's
 # solution replay with the installed game: it must find its assets beside itself, and end the
-# level exactly as the game of the build tree does.
+# level exactly as the game of the build tree does; asked for a window with no display, it must
+# load its window library from the installed tree and say that there is no display.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -P InstallTest.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -51,10 +52,18 @@ if(NOT moved EQUAL 0)
   message(FATAL_ERROR "cannot move the build folder away: ${moved}")
 endif()
 run_game("${prefix}/bin/jumpgame" "${work}/data-installed" installed)
+# Asked for a window where there is no display, it gets as far as its window library (from the
+# installed tree) telling that there is no display.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                        "${prefix}/bin/jumpgame" --data-dir "${work}/data-window" --frames 1
+                RESULT_VARIABLE window_rc OUTPUT_QUIET ERROR_VARIABLE window_err TIMEOUT 60)
 file(RENAME "${away}" "${BUILD_DIR}")
 
 file(REMOVE_RECURSE "${work}")
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "the installed game played the replay differently:\n${installed}\nthe build tree's:\n${expected}")
+endif()
+if(NOT window_err MATCHES "cannot open a window: there is no display")
+  message(FATAL_ERROR "the installed game does not reach its window library (exit ${window_rc}):\n${window_err}")
 endif()
 message(STATUS "installed game, build folder moved away:\n${installed}")

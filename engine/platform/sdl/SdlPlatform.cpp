@@ -189,7 +189,7 @@ struct SdlPlatform::State {
     bool videoStarted = false;
 };
 
-SdlPlatform::SdlPlatform(SdlPlatformOptions options)
+SdlPlatform::SdlPlatform(WindowOptions options)
     : options_(std::move(options)), s_(std::make_unique<State>()) {
     s_->windowed.x = options_.x;
     s_->windowed.y = options_.y;
@@ -220,14 +220,6 @@ WindowGeometry SdlPlatform::windowGeometry() const {
     WindowGeometry g = s_->windowed;
     g.fullscreen = s_->window ? s_->fullscreen : options_.fullscreen;
     return g;
-}
-
-std::string SdlPlatform::executableDir() {
-    char* base = SDL_GetBasePath();
-    if (!base) return {};
-    std::string dir = base;
-    SDL_free(base);
-    return dir;
 }
 
 std::string SdlPlatform::screenshotFileIn(const std::string& dir) {

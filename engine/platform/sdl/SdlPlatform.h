@@ -11,70 +11,22 @@
 
 #include "engine/base/Types.h"
 #include "engine/input/KeyCode.h"
-#include "engine/platform/Application.h"
+#include "engine/platform/WindowPlatform.h"
 
 namespace eng {
 
 class GLES2Renderer;
 
-// Where the window is when it is not full screen, and whether it is full screen.
-struct WindowGeometry {
-    std::optional<int> x, y;  // absent: centred on the first display
-    int width = 1280;
-    int height = 720;
-    bool fullscreen = false;
-};
-
-struct SdlPlatformOptions {
-    std::string title = "My Game";
-    int width = 1280;
-    int height = 720;
-    // A remembered position; ignored (centred) when the window would land on no display.
-    std::optional<int> x, y;
-    bool fullscreen = false;
-    bool vsync = true;
-    // Ends after this many frames (0: until the director ends or the window closes).
-    unsigned frameLimit = 0;
-    // Saves the last frame (frame frameLimit, or frame 1 without a limit) as PNG, then ends.
-    std::string screenshotPath;
-    bool hidden = false;
-    // Above 0: every frame steps exactly this long (a replay gives the same run as headless),
-    // and frames are paced to it in real time even with a frame limit.
-    float fixedFrameTime = 0.f;
-    // False: what is pressed in the window reaches nothing (keys, mouse, touches, the wheel,
-    // game controllers), so input fed in by the caller (a replay) plays as recorded whatever
-    // the hands do. The window's own keys (F11, Alt+Enter, F12) still work, and so do the keys
-    // `passKey` lets through (ones that cannot change the run, such as the volume).
-    bool liveInput = true;
-    std::function<bool(KeyCode)> passKey;
-    // PNG shown as the window icon (through the file search path); empty: none.
-    std::string iconPath;
-    // The window's class (X11) and application id (Wayland), by which desktops match the
-    // window to its desktop entry; empty: the executable's name.
-    std::string windowClass;
-    // Extra game controller mappings (SDL's gamecontrollerdb.txt format), read when the file
-    // exists. A file that cannot be read gives one log line; the built-in mappings stay.
-    std::string controllerMappingsPath;
-    // F12 saves the next frame as a PNG in this folder (empty: F12 does nothing) and reports
-    // the file (empty when it failed) to onScreenshot.
-    std::string screenshotDir;
-    std::function<void(const std::string& path)> onScreenshot;
-};
-
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public WindowPlatform {
 public:
-    explicit SdlPlatform(SdlPlatformOptions options = {});
+    explicit SdlPlatform(WindowOptions options = {});
     ~SdlPlatform() override;
-    // Starts SDL's video and opens the window and its GL context; run() does it when not done
-    // yet. False (and failure() says why) when there is no display or no usable GL.
-    bool open();
+    // Starts SDL's video and opens the window and its GL context.
+    bool open() override;
     int run(Application& app) override;
 
-    enum class Failure { None, NoDisplay, NoWindow, NoGL };
-    Failure failure() const { return failure_; }
-    // The windowed size and place (kept while full screen) and the full-screen state, as the
-    // window last was; the options' values before the window opens.
-    WindowGeometry windowGeometry() const;
+    Failure failure() const override { return failure_; }
+    WindowGeometry windowGeometry() const override;
 
     // What F11 and F12 do, for the running window (from the frame hooks, say).
     void setFullscreen(bool on);
@@ -84,16 +36,11 @@ public:
     // The game controllers in use: a pad plugged in counts once its device event was handled.
     size_t controllerCount() const;
 
-    // The folder of the running executable (SDL's base path, with a trailing '/'), or empty.
-    static std::string executableDir();
     // The next F12-style screenshot path in a folder: "screenshot-YYYYMMDD-HHMMSS.png", with a
     // number added when that name is taken.
     static std::string screenshotFileIn(const std::string& dir);
-    // Called before every frame with the frame number (from 1), after the window's events
-    // were queued; a replay driver queues its input here.
-    void setBeforeFrame(std::function<void(unsigned)> fn) { beforeFrame_ = std::move(fn); }
-    // Called after every frame (drawn, not yet shown) with the frame number.
-    void setAfterFrame(std::function<void(unsigned)> fn) { afterFrame_ = std::move(fn); }
+    void setBeforeFrame(std::function<void(unsigned)> fn) override { beforeFrame_ = std::move(fn); }
+    void setAfterFrame(std::function<void(unsigned)> fn) override { afterFrame_ = std::move(fn); }
 
     // Window point (pixels from the top-left) to design coordinates (y up) under exact fit.
     static Vec2 windowToDesign(float x, float y, int windowWidth, int windowHeight, const Size& design);
@@ -103,7 +50,7 @@ private:
     void rememberWindowed();
 
     struct State;
-    SdlPlatformOptions options_;
+    WindowOptions options_;
     Failure failure_ = Failure::None;
     std::unique_ptr<State> s_;
     std::function<void(unsigned)> beforeFrame_;

@@ -58,8 +58,8 @@ bool haveDisplay() {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
-eng::SdlPlatformOptions hiddenWindow(unsigned frames) {
-    eng::SdlPlatformOptions o;
+eng::WindowOptions hiddenWindow(unsigned frames) {
+    eng::WindowOptions o;
     o.hidden = true;
     o.vsync = false;
     o.frameLimit = frames;
@@ -299,7 +299,7 @@ protected:
 // window's size.
 TEST_F(RedScreenTest, FullScreenFillsTheScreenAndComesBack) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
-    eng::SdlPlatformOptions o = hiddenWindow(Script::kFrameCap);
+    eng::WindowOptions o = hiddenWindow(Script::kFrameCap);
     o.hidden = false;  // a hidden window is never resized by anyone
     o.width = 640;
     o.height = 360;
@@ -358,7 +358,7 @@ TEST_F(HotPlugTest, WithoutLiveInputThePadReachesNothingButThePassedKeys) {
         return GameScene::scene();
     });
     GameApplication app;
-    eng::SdlPlatformOptions o = hiddenWindow(Script::kFrameCap);
+    eng::WindowOptions o = hiddenWindow(Script::kFrameCap);
     o.liveInput = false;
     o.passKey = [](eng::KeyCode key) { return key == eng::KeyCode::PAD_RIGHT_SHOULDER; };
     eng::SdlPlatform platform(o);
@@ -395,7 +395,7 @@ TEST_F(HotPlugTest, WithoutLiveInputThePadReachesNothingButThePassedKeys) {
 
 TEST_F(RedScreenTest, F12SavesTheFrameIntoTheDataFolderAndSaysWhere) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
-    eng::SdlPlatformOptions o = hiddenWindow(6);
+    eng::WindowOptions o = hiddenWindow(6);
     o.screenshotDir = dir;
     std::vector<std::string> told;
     o.onScreenshot = [&told](const std::string& path) { told.push_back(path); };
@@ -426,7 +426,7 @@ TEST(SdlPlatformTest, AnUnreadableControllerFileIsSaidAndTheWindowStillOpens) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
     const std::string dir = testenv::freshWritableDir();
     std::filesystem::create_directory(dir + "/gamecontrollerdb.txt");  // a folder: unreadable to anyone
-    eng::SdlPlatformOptions o = hiddenWindow(1);
+    eng::WindowOptions o = hiddenWindow(1);
     o.controllerMappingsPath = dir + "/gamecontrollerdb.txt";
     testenv::LogCapture logs;
     eng::SdlPlatform platform(o);
@@ -441,7 +441,7 @@ TEST(SdlPlatformTest, ControllerMappingsAreReadFromTheFile) {
         << "# a made-up pad\n"
            "03000000aaaa0000bbbb000000000000,Made-up "
            "Pad,a:b0,b:b1,back:b6,leftx:a0,lefty:a1,platform:Linux,\n";
-    eng::SdlPlatformOptions o = hiddenWindow(1);
+    eng::WindowOptions o = hiddenWindow(1);
     o.controllerMappingsPath = dir + "/gamecontrollerdb.txt";
     testenv::LogCapture logs;
     eng::SdlPlatform platform(o);
