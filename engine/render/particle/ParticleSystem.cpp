@@ -1,7 +1,11 @@
 #include "engine/render/particle/ParticleSystem.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <unordered_map>
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -70,6 +74,53 @@ std::string dirOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// An effect is made anew for every star taken and every result screen: its file is parsed
+// once and kept, as long as the file keeps its size and time.
+struct ParsedEffect {
+    off_t size = 0;
+    timespec modified{};
+    ValueMap dict;
+};
+
+// Null (logged) when the file cannot be read.
+const ValueMap* readEffect(const std::string& plistFile) {
+    static std::unordered_map<std::string, ParsedEffect> parsed;
+    FileUtils* files = FileUtils::getInstance();
+    // A missing file is said once, by the reader.
+    const std::string path =
+        files->isFileExist(plistFile) ? files->fullPathForFilename(plistFile) : std::string();
+    struct stat file {};
+    if (path.empty() || ::stat(path.c_str(), &file) != 0) {
+        static ValueMap unread;
+        return PropertyList::readFile(plistFile, unread) ? &unread : nullptr;
+    }
+    auto it = parsed.find(path);
+    if (it != parsed.end() && it->second.size == file.st_size &&
+        it->second.modified.tv_sec == file.st_mtim.tv_sec &&
+        it->second.modified.tv_nsec == file.st_mtim.tv_nsec)
+        return &it->second.dict;
+    ValueMap dict;
+    if (!PropertyList::readFile(plistFile, dict)) return nullptr;
+    ParsedEffect& kept = parsed[path];
+    kept = ParsedEffect{file.st_size, file.st_mtim, std::move(dict)};
+    return &kept.dict;
+}
+
+// Effect files name their texture relative to themselves; else it is a search-path name.
+// Where it was found is kept (looking costs a failed lookup in every asset folder).
+std::string findTexture(const std::string& textureDir, const std::string& textureName) {
+    static std::map<std::pair<std::string, std::string>, std::string> found;
+    const auto key = std::make_pair(textureDir, textureName);
+    auto it = found.find(key);
+    if (it != found.end()) return it->second;
+    FileUtils* files = FileUtils::getInstance();
+    std::string path = textureDir.empty() ? textureName : textureDir + "/" + textureName;
+    if (!files->isFileExist(path)) path = textureName;
+    if (!files->isFileExist(path)) return {};
+    found.emplace(key, path);
+    return path;
+}
+
 }  // namespace
 
 ParticleSystem::ParticleSystem() = default;
@@ -87,9 +138,8 @@ ParticleSystem* ParticleSystem::createWithDictionary(const ValueMap& dictionary,
 }
 
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
-    ValueMap dict;
-    if (!PropertyList::readFile(plistFile, dict)) return false;
-    return initWithDictionary(dict, dirOf(plistFile));
+    const ValueMap* dict = readEffect(plistFile);
+    return dict && initWithDictionary(*dict, dirOf(plistFile));
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string& textureDir) {
@@ -145,11 +195,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
 
     const std::string textureName = valueForKey(dict, "textureFileName").asString();
     if (!textureName.empty()) {
-        // Effect files name their texture relative to themselves; fall back to the search paths.
-        FileUtils* files = FileUtils::getInstance();
-        std::string path = textureDir.empty() ? textureName : textureDir + "/" + textureName;
-        if (!files->isFileExist(path)) path = textureName;
-        if (!files->isFileExist(path)) {
+        const std::string path = findTexture(textureDir, textureName);
+        if (path.empty()) {
             log("ParticleSystem: cannot find the texture \"%s\"", textureName.c_str());
             return false;
         }

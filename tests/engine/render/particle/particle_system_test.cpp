@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/io/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/null/NullRenderer.h"
@@ -247,6 +251,29 @@ TEST_F(ParticleSystemTest, BadFilesGiveNullAndOneLogLine) {
     EXPECT_EQ(ParticleSystem::createWithDictionary(dict, "engine/particle"), nullptr);
     EXPECT_EQ(logs.lines().size(), 1u);
     EXPECT_EQ(logs.count("missing.png"), 1u);
+}
+
+// An effect file is parsed once and kept while it stays as it was; a changed file is read anew.
+TEST_F(ParticleSystemTest, AnEffectFileIsReadAgainOnlyWhenItChanges) {
+    const std::string dir = testenv::freshWritableDir();
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    const std::vector<std::string> saved = files->getSearchPaths();
+    files->addSearchPath(dir, true);
+    const auto write = [&](int count, const char* padding) {
+        std::ofstream(dir + "/fx.plist", std::ios::trunc)
+            << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>maxParticles</key><integer>" << count
+            << "</integer><key>particleLifespan</key><real>1</real></dict></plist>" << padding;
+    };
+    write(7, "");
+    eng::RefPtr<ParticleSystem> first(ParticleSystem::create("fx.plist"));
+    eng::RefPtr<ParticleSystem> again(ParticleSystem::create("fx.plist"));
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(again->getTotalParticles(), 7);
+    write(42, "\n");
+    eng::RefPtr<ParticleSystem> changed(ParticleSystem::create("fx.plist"));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->getTotalParticles(), 42);
+    files->setSearchPaths(saved);
 }
 
 TEST_F(ParticleSystemTest, AnAbsurdParticleCountIsLoweredToWhatOneDrawShows) {
