@@ -1,7 +1,7 @@
 #include "engine/input/EventDispatcher.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
@@ -13,27 +13,50 @@ namespace eng {
 
 namespace {
 
-// Numbers the nodes that can receive input in drawing order (later drawn = higher). Invisible
-// subtrees get no number, so their listeners are skipped.
-void numberInDrawOrder(Node* node, std::unordered_map<const Node*, int>& order, int& next) {
-    if (!node->isVisible()) return;
-    node->sortAllChildren();
-    const auto& children = node->getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
-        numberInDrawOrder(children[i], order, next);
-    order[node] = next++;
-    for (; i < children.size(); ++i) numberInDrawOrder(children[i], order, next);
-}
-
-std::unordered_map<const Node*, int> drawOrder() {
-    std::unordered_map<const Node*, int> order;
+// Numbers the listeners' nodes in drawing order (later drawn = higher), walking the scene in
+// the order it is drawn; nodes under an invisible one get no number, so their listeners are
+// skipped. Only the wanted nodes are numbered, and the walk ends once all of them are: a key
+// or touch is dispatched against a scene of thousands of nodes (a level's tiles) with a few
+// listeners.
+struct DrawOrder {
+    std::vector<const Node*> wanted;  // sorted
+    std::vector<int> number;          // per wanted node, -1 while not found
+    size_t left = 0;
     int next = 0;
+
+    explicit DrawOrder(std::vector<const Node*> nodes) : wanted(std::move(nodes)) {
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        number.assign(wanted.size(), -1);
+        left = wanted.size();
+    }
+    int of(const Node* node) const {
+        auto it = std::lower_bound(wanted.begin(), wanted.end(), node);
+        return it != wanted.end() && *it == node ? number[size_t(it - wanted.begin())] : -1;
+    }
+    void visit(Node* node) {
+        if (!left || !node->isVisible()) return;
+        node->sortAllChildren();
+        const auto& children = node->getChildren();
+        size_t i = 0;
+        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i]);
+        const int own = next++;
+        auto it = std::lower_bound(wanted.begin(), wanted.end(), node);
+        if (it != wanted.end() && *it == node && number[size_t(it - wanted.begin())] < 0) {
+            number[size_t(it - wanted.begin())] = own;
+            --left;
+        }
+        for (; i < children.size(); ++i) visit(children[i]);
+    }
+};
+
+DrawOrder drawOrder(std::vector<const Node*> nodes) {
+    DrawOrder order(std::move(nodes));
     Director* director = Director::getInstanceIfExists();
     if (!director) return order;
-    if (Node* scene = director->getRunningScene()) numberInDrawOrder(scene, order, next);
+    if (Node* scene = director->getRunningScene()) order.visit(scene);
     // The overlay is drawn above the scene, so its listeners are asked first.
-    if (Node* overlay = director->getOverlayNode()) numberInDrawOrder(overlay, order, next);
+    if (Node* overlay = director->getOverlayNode()) order.visit(overlay);
     return order;
 }
 
@@ -157,12 +180,15 @@ std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Typ
     if (anySceneGraph) {
         // Only nodes of the running scene or the overlay, visible all the way up, running
         // and not paused, take part; the node drawn on top is asked first.
-        auto order = drawOrder();
+        std::vector<const Node*> nodes;
+        nodes.reserve(sceneGraph.size());
+        for (EventListener* l : sceneGraph) nodes.push_back(l->node_);
+        const DrawOrder order = drawOrder(std::move(nodes));
         std::vector<std::pair<int, EventListener*>> ranked;
         for (EventListener* l : sceneGraph) {
-            auto it = order.find(l->node_);
-            if (it == order.end() || !l->node_->isRunning() || l->node_->isPaused()) continue;
-            ranked.emplace_back(it->second, l);
+            const int number = order.of(l->node_);
+            if (number < 0 || !l->node_->isRunning() || l->node_->isPaused()) continue;
+            ranked.emplace_back(number, l);
         }
         std::stable_sort(ranked.begin(), ranked.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
