@@ -65,11 +65,11 @@ GameLayer* gameLayer() {
     return Global::hasInstance() ? Global::getInstance()->gameLayer : nullptr;
 }
 
-std::vector<GamePlayer*> players() {
+const std::vector<GamePlayer*>& players() {
+    static const std::vector<GamePlayer*> none;
     GameLayer* layer = gameLayer();
     PlayerManager* manager = layer ? layer->getPlayerManager() : nullptr;
-    if (!manager) return {};
-    return manager->getPlayerVector();
+    return manager ? manager->getPlayerVector() : none;
 }
 
 void playEffect(const char* file) {

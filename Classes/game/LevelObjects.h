@@ -41,9 +41,11 @@ void skipObject(const char* who, size_t index, const eng::ValueMap& object, cons
 // The same for an object that is built but will not do anything (a note for level authors).
 void noteObject(const char* who, size_t index, const eng::ValueMap& object, const std::string& why);
 
-// The running level's layer, and a copy of its player list (empty without a level).
+// The running level's layer, and its player list (empty without a level). Players leave the
+// list only in their own action callbacks, never during the level objects' updates that walk
+// it, so it is handed out as it is rather than copied for every object every frame.
 GameLayer* gameLayer();
-std::vector<GamePlayer*> players();
+const std::vector<GamePlayer*>& players();
 
 // Plays a sound effect once when effects are switched on.
 void playEffect(const char* file);

@@ -17,6 +17,10 @@ bool StingObstacle::init(const std::string& side, const eng::Vec2& position) {
     }
     status_ = 1;
     side_ = side;
+    sideKind_ = side == "bottom" ? Side::Bottom
+                : side == "top"  ? Side::Top
+                : side == "left" ? Side::Left
+                                 : Side::Right;
     setPosition(position);
     sprite_ = eng::Sprite::create("obstacle/sting.png");
     if (!sprite_) sprite_ = eng::Sprite::create();
@@ -44,9 +48,16 @@ eng::Rect StingObstacle::getStingRect() const {
     const eng::Vec2 p = getPosition();
     const float w = size_.width;
     const float h = size_.height;
-    if (side_ == "bottom") return {p.x - w / 2.f + 5.f, p.y - h / 2.f, w - 10.f, h / 2.f};
-    if (side_ == "top") return {p.x - w / 2.f - 5.f, p.y + h / 2.f, w - 10.f, h / 2.f};
-    if (side_ == "left") return {p.x - w, p.y - 3.f * h / 4.f, w, h - 10.f};
+    switch (sideKind_) {
+        case Side::Bottom:
+            return {p.x - w / 2.f + 5.f, p.y - h / 2.f, w - 10.f, h / 2.f};
+        case Side::Top:
+            return {p.x - w / 2.f - 5.f, p.y + h / 2.f, w - 10.f, h / 2.f};
+        case Side::Left:
+            return {p.x - w, p.y - 3.f * h / 4.f, w, h - 10.f};
+        case Side::Right:
+            break;
+    }
     return {p.x, p.y - h / 4.f, w, h - 10.f};
 }
 

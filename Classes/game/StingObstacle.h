@@ -29,8 +29,11 @@ public:
     eng::Rect getStingRect() const;
 
 private:
+    // The side as a number: the rectangle is worked out for every spike every frame.
+    enum class Side { Bottom, Top, Left, Right };
     int status_ = 1;
     std::string side_;
+    Side sideKind_ = Side::Bottom;
     eng::Sprite* sprite_ = nullptr;
     eng::Size size_;  // the image's size as turned: (h, w) for the walls
 };
