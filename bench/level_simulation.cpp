@@ -1,10 +1,10 @@
 // Headless level simulation: how many simulated seconds a level runs per wall second when its
-// committed replay drives it at dt 1/60, what building a level costs, and what one frame costs,
-// split into the engine's part (input, actions, timers), the level's game logic (the managers'
-// updates) and the world step.
+// committed replay drives it at dt 1/60, what building a level costs, and what one frame costs
+// against its world step.
 //
 //   build/bench/bench_level_simulation
 #include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -91,49 +91,57 @@ void BM_LevelBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelBuild)->Arg(1)->Arg(5)->Arg(8)->Unit(benchmark::kMicrosecond);
 
-// One frame at a time, in the scene's own order, with the level's part timed separately: the
-// scene's frame tick is taken off the scheduler and its two halves are called here instead.
-void BM_LevelFrameSplit(benchmark::State& state) {
-    const int level = int(state.range(0));
+// A level frame against its bare world step, over whole committed replays played live: one
+// iteration is a replay from its first frame to its last, through the director as the game
+// runs it, and it must end as the replay expects (else the figures would be of a level that
+// stopped playing). The frame is timed around the director's step; the world step is Box2D's
+// own timing of b2World::Step inside it, so nothing in the frame is changed or reordered.
+// Registered for every level with a replay (main()).
+void BM_LevelFrameSplit(benchmark::State& state, int level) {
     auto replay = replayFor(level);
     if (!replay) {
         state.SkipWithError("no replay");
         return;
     }
     using clock = std::chrono::steady_clock;
-    double engineNs = 0, logicNs = 0, stepNs = 0;
-    unsigned frame = replay->lastFrame() + 1;
-    GameLayer* layer = nullptr;
+    double frameNs = 0, stepMs = 0, frames = 0;
     for (auto _ : state) {
-        if (frame > replay->lastFrame()) {
-            state.PauseTiming();
-            if (!startLevel(level)) {
-                state.SkipWithError("level cannot be built");
+        state.PauseTiming();
+        if (!startLevel(level)) {
+            state.SkipWithError("level cannot be built");
+            return;
+        }
+        eng::Director* director = eng::Director::getInstance();
+        b2World* world = Global::getInstance()->gameLayer->getB2PhysicWorld();
+        state.ResumeTiming();
+        for (unsigned frame = 1; frame <= replay->lastFrame(); ++frame) {
+            replay->queueFrame(frame);
+            const auto t0 = clock::now();
+            director->stepFrame(kDt);
+            const auto t1 = clock::now();
+            frameNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+            // The level's world, as long as the level runs (a won level is left for the result
+            // screen; its world then no longer steps).
+            if (Global::getInstance()->gameLayer &&
+                Global::getInstance()->gameLayer->getB2PhysicWorld() == world)
+                stepMs += double(world->GetProfile().step);
+            frames += 1;
+        }
+        state.PauseTiming();
+        if (replay->expectation()) {
+            const std::string mismatch = Replay::checkExpectation(*replay->expectation());
+            if (!mismatch.empty()) {
+                state.SkipWithError(("the replay does not play as it expects: " + mismatch).c_str());
                 return;
             }
-            Global::getInstance()->gameScene->unscheduleUpdate();
-            layer = Global::getInstance()->gameLayer;
-            frame = 1;
-            state.ResumeTiming();
         }
-        replay->queueFrame(frame++);
-        const auto t0 = clock::now();
-        eng::Director::getInstance()->stepFrame(kDt);
-        const auto t1 = clock::now();
-        layer->updateManagers(kDt);
-        const auto t2 = clock::now();
-        layer->stepWorld(kDt);
-        const auto t3 = clock::now();
-        engineNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
-        logicNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
-        stepNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t3 - t2).count());
+        state.ResumeTiming();
     }
-    const double n = double(state.iterations());
-    state.counters["engine_us"] = engineNs / n / 1000.0;
-    state.counters["game_logic_us"] = logicNs / n / 1000.0;
-    state.counters["world_step_us"] = stepNs / n / 1000.0;
+    state.counters["frame_us"] = frameNs / frames / 1000.0;
+    state.counters["world_step_us"] = stepMs * 1000.0 / frames;
+    state.counters["frame_per_step"] = frameNs / 1e6 / stepMs;
+    state.counters["frames"] = double(replay->lastFrame());
 }
-BENCHMARK(BM_LevelFrameSplit)->DenseRange(1, 11)->Unit(benchmark::kMicrosecond);
 
 eng::SdlGLContext* glContext() {
     static eng::SdlGLContext* ctx = [] {
@@ -249,6 +257,12 @@ int main(int argc, char** argv) {
     eng::setLogSink([](const std::string&, void*) {}, nullptr);  // missing art is not the point here
     eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
 
+    for (int level = 1; level <= 76; ++level)
+        if (std::filesystem::exists(std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" +
+                                    std::to_string(level) + ".replay"))
+            benchmark::RegisterBenchmark(("BM_LevelFrameSplit/" + std::to_string(level)).c_str(),
+                                         BM_LevelFrameSplit, level)
+                ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
