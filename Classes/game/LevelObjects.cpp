@@ -1,5 +1,6 @@
 #include "game/LevelObjects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Global.h"
@@ -31,6 +32,17 @@ eng::Vec2 objectPosition(const eng::ValueMap& object) {
 
 std::string stringProperty(const eng::ValueMap& object, const char* key) {
     return eng::valueForKey(object, key).asString();
+}
+
+int chapter() {
+    const int level = Global::getInstance()->getPassIndex();
+    if (level < 1) return 0;
+    return std::min((level - 1) / 19, 3);
+}
+
+std::string chapterImage(const std::string& stem) {
+    const int k = chapter();
+    return "obstacle/" + stem + (k == 0 ? std::string() : std::to_string(k)) + ".png";
 }
 
 bool insideWorld(const eng::Vec2& p) {

@@ -27,7 +27,7 @@ bool MoveObstacle::init(const eng::Vec2& position, const std::string&) {
     speed_ = 1.f;
     period_ = kPeriod;
     counter_ = 0;
-    sprite_ = eng::Sprite::create("obstacle/moveObstacle.png");
+    sprite_ = eng::Sprite::create(levelobjects::chapterImage("moveObstacle"));
     if (!sprite_) sprite_ = eng::Sprite::create();
     sprite_->setPosition(position_);
     addChild(sprite_);

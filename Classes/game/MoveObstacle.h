@@ -4,6 +4,9 @@
 //
 // The platform's centre starts 147 pixels below the object's point. A platform the world has
 // put to sleep stays where it is until something touches it: the drive never wakes it.
+//
+// Each chapter draws the platform in the look of its own ground; every look is 120 x 40, so the
+// box (the image's size) is the same everywhere.
 #pragma once
 
 #include <box2d/box2d.h>

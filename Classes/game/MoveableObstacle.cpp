@@ -81,7 +81,8 @@ bool MoveableObstacle::init(const std::vector<eng::ValueMap>& objects) {
     rail.upperTranslation = (centre - endPoint).length() / kPixelsPerMetre;
     rail_ = static_cast<b2PrismaticJoint*>(world->CreateJoint(&rail));
 
-    sprite_ = SlicedSprite::create("obstacle/moveableBlock.png", eng::Size(width, height), 14.f);
+    sprite_ =
+        SlicedSprite::create(levelobjects::chapterImage("moveableBlock"), eng::Size(width, height), 14.f);
     if (sprite_) addChild(sprite_);
     syncSprite();
     return true;

@@ -1,6 +1,8 @@
 #include "game/ObstacleManager.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "game/LevelObjects.h"
 #include "game/MoveObstacle.h"
@@ -68,6 +70,13 @@ void ObstacleManager::initObstacleInfo() {
                 reversers_.push_back(reverser);
             }
         }
+    }
+    // Each pair its own mark, in the order the pairs first appear in the file.
+    std::vector<std::string> pairKeys;
+    for (PortalDoor* portal : portals_) {
+        auto at = std::find(pairKeys.begin(), pairKeys.end(), portal->getType());
+        if (at == pairKeys.end()) at = pairKeys.insert(pairKeys.end(), portal->getType());
+        portal->setPairMark(int(at - pairKeys.begin()));
     }
     // A portal without a partner is built (it is a cup a player can stand in) but sends nobody.
     for (size_t i = 0; i < portals_.size(); ++i) {

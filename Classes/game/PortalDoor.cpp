@@ -35,6 +35,13 @@ bool PortalDoor::init(const eng::Vec2& position, const std::string& pairKey,
     if (!sprite_) sprite_ = eng::Sprite::create();
     sprite_->setPosition(position);
     addChild(sprite_);
+    frame_ = eng::Sprite::create("obstacle/portalFrame.png");
+    if (frame_) {
+        frame_->setPosition(position);
+        frame_->setRotation(frameRotation(pushDirection));
+        addChild(frame_);
+    }
+    setPairMark(0);
 
     b2BodyDef def;
     def.type = b2_staticBody;
@@ -96,6 +103,30 @@ bool PortalDoor::init(const eng::Vec2& position, const std::string& pairKey,
     gamephysics::setFixtureRole(trigger, gamephysics::kPortal);
     body_->CreateFixture(&trigger);
     return true;
+}
+
+float PortalDoor::frameRotation(const std::string& pushDirection) {
+    if (pushDirection == "pushDown") return 90.f;
+    if (pushDirection == "pushLeft") return 180.f;
+    if (pushDirection == "pushUp") return 270.f;
+    return 0.f;
+}
+
+void PortalDoor::setPairMark(int index) {
+    const int mark = ((index % kPairMarks) + kPairMarks) % kPairMarks;
+    if (mark == pairMark_ || !frame_) return;
+    pairMark_ = mark;
+    if (mark_) {
+        mark_->removeFromParentAndCleanup(true);
+        mark_ = nullptr;
+    }
+    mark_ = eng::Sprite::create("obstacle/portalMark" + std::to_string(mark) + ".png");
+    if (!mark_) return;
+    // In the socket in the middle of the back plate, which stands opposite the opening; the
+    // marks look the same turned, so they turn with the frame.
+    const eng::Size frame = frame_->getContentSize();
+    mark_->setPosition(frame.width / 2.f - kMarkFromCentre, frame.height / 2.f);
+    frame_->addChild(mark_);
 }
 
 PortalDoor* PortalDoor::getSameTypePortalDoor() const {

@@ -6,6 +6,10 @@
 //
 // A player that comes out of a portal overlaps its trigger edge; that arrival does not send it
 // back. The portal forgets the arrival once the player has left its 60 x 60 square.
+//
+// Drawn as a swirl in a frame of three plates, turned so that its opening faces the push
+// direction: a player sees which side takes it and which side it comes out of. A mark on the
+// back plate (a colour and a shape) tells the level's pairs apart.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -35,6 +39,11 @@ public:
                direction == "pushRight";
     }
     static constexpr float kSize = 60.f;
+    // Pair marks: colours and shapes, assigned to a level's pairs in the order they appear.
+    static constexpr int kPairMarks = 6;
+    // The frame's rotation (clockwise degrees) that turns its opening, drawn on the right, to
+    // the side the push direction names.
+    static float frameRotation(const std::string& pushDirection);
 
     // From the level's begin-contact (through the obstacle manager).
     void checkPhysicsImpactBegain(b2Contact* contact);
@@ -45,11 +54,19 @@ public:
     // Sends the player here on its next update.
     void pushPlayerUp(GamePlayer* player);
     b2Body* getB2Body() const { return body_; }
+    // Shows mark `index` (taken modulo kPairMarks) on the frame; the obstacle manager gives
+    // each pair its own. A new portal shows mark 0.
+    void setPairMark(int index);
+    int getPairMark() const { return pairMark_; }
+    eng::Sprite* getFrameSprite() const { return frame_; }
 
     // Forgets arrivals of players that have left the portal or the level.
     void portalUpdate();
 
 private:
+    // The back plate's middle, from the portal's centre (portalFrame.png draws it there).
+    static constexpr float kMarkFromCentre = 30.75f;
+
     void teleportFrom(b2Fixture* trigger, b2Fixture* other);
     bool isArriving(const GamePlayer* player) const;
 
@@ -57,6 +74,9 @@ private:
     std::string pairKey_;
     std::string pushDirection_;
     eng::Sprite* sprite_ = nullptr;
+    eng::Sprite* frame_ = nullptr;
+    eng::Sprite* mark_ = nullptr;
+    int pairMark_ = -1;
     b2Body* body_ = nullptr;
     std::vector<GamePlayer*> arriving_;  // players sent here that have not left yet
 };

@@ -139,39 +139,95 @@ def sting(out):
     gfx.save(cv.result(), out, p)
 
 
-def move_obstacle(out):
-    p = "obstacle/moveObstacle.png"
+# Moving terrain and pushable blocks take the look of the chapter's ground (gen_tiles.py):
+# meadow, desert, snow, night. Chapter 0 keeps the plain file name; chapter k adds the digit.
+def chapter_path(stem, k):
+    return f"obstacle/{stem}.png" if k == 0 else f"obstacle/{stem}{k}.png"
+
+
+# Per chapter: body top and bottom, outline, cover (top, shade), studs (light, dark).
+PLATFORM_LOOKS = [
+    dict(body=("#d7a35c", "#9a6330"), ink="#4d2e12", top=("#8be06a", "#4fae3a"), stud=("#f3e2b6", "#b99a5a"),
+         arrow=(255, 245, 210, 200)),
+    dict(body=("#e8b978", "#b27840"), ink="#5a3416", top=("#fbe3a0", "#e2b45e"), stud=("#fff0cc", "#c9925a"),
+         arrow=(255, 246, 220, 210)),
+    dict(body=("#d9ecfb", "#8fb6dc"), ink="#34597f", top=("#ffffff", "#cfe2f4"), stud=("#ffffff", "#9cc0e0"),
+         arrow=(255, 255, 255, 220)),
+    dict(body=("#6c5a92", "#3d2f5c"), ink="#1b1230", top=("#c898f4", "#8a55c8"), stud=("#fff1a8", "#e2b22a"),
+         arrow=(255, 236, 160, 210)),
+]
+
+
+def move_obstacle(out, k=0):
+    """The moving platform, 120 x 40 in every chapter (the box is the image): a slab of the
+    chapter's ground with its cover on top, three studs and arrows hinting at the sideways
+    motion."""
+    look = PLATFORM_LOOKS[k]
+    p = chapter_path("moveObstacle", k)
     cv, w, h = canvas(p)
     m = cv.mask_rrect((1.5, 1.5, w - 1.5, h - 1.5), 8)
-    cv.paint(m, ("v", "#d7a35c", "#9a6330"), "#4d2e12", 2.0)
+    cv.paint(m, ("v",) + look["body"], look["ink"], 2.0)
+    if k == 1:  # sandstone strata
+        for y in (22, 30):
+            cv.fill(cv.intersect(m, cv.mask_line([(6, y), (w / 2, y + 1.5), (w - 6, y - 0.5)], 1.1)),
+                    darker(look["body"][1], 0.2))
+    elif k == 2:  # cracks in the ice
+        for pts in (((14, 18), (22, 26), (19, 34)), ((w - 30, 20), (w - 24, 27), (w - 28, 35))):
+            cv.fill(cv.intersect(m, cv.mask_line(list(pts), 1.0)), (255, 255, 255, 170))
+    elif k == 3:  # speckles of the night rock
+        rnd = __import__("random").Random(7)
+        for _ in range(14):
+            x, y = rnd.uniform(8, w - 8), rnd.uniform(18, h - 6)
+            cv.fill(cv.mask_circle(x, y, rnd.uniform(0.8, 1.6)), lighter(look["body"][0], 0.25))
     top = cv.intersect(m, cv.mask_rect((0, 0, w, 12)))
-    cv.fill(top, ("v", "#8be06a", "#4fae3a"))
+    cv.fill(top, ("v",) + look["top"])
     for x in range(6, w - 4, 9):
-        cv.fill(cv.intersect(m, cv.mask_ellipse((x - 5, 8, x + 5, 16))), "#4fae3a")
+        cv.fill(cv.intersect(m, cv.mask_ellipse((x - 5, 8, x + 5, 16))), look["top"][1])
+    if k == 2:  # snow is brighter at its rim and hangs over in drifts
+        cv.fill(cv.intersect(m, cv.mask_rect((0, 0, w, 3.5))), (255, 255, 255, 255))
+    if k == 3:  # the moss glows faintly
+        cv.fill(cv.intersect(m, cv.mask_rect((0, 0, w, 3))), (240, 215, 255, 200))
     for x in (20, w / 2, w - 20):
-        cv.paint(cv.mask_circle(x, h / 2 + 5, 4), ("v", "#f3e2b6", "#b99a5a"), "#4d2e12", 1.0)
-        cv.fill(cv.mask_line([(x - 2.5, h / 2 + 5), (x + 2.5, h / 2 + 5)], 1.2), "#4d2e12")
+        if k == 3:  # little lamps of the night's yellow
+            cv.fill(cv.grow(cv.mask_circle(x, h / 2 + 5, 3.5), 2.5), (255, 230, 120, 90))
+        cv.paint(cv.mask_circle(x, h / 2 + 5, 4), ("v",) + look["stud"], look["ink"], 1.0)
+        if k != 3:
+            cv.fill(cv.mask_line([(x - 2.5, h / 2 + 5), (x + 2.5, h / 2 + 5)], 1.2), look["ink"])
     for x in (8, w - 8):  # arrows hint at the sideways motion
         s = -1 if x < w / 2 else 1
-        cv.fill(cv.mask_poly([(x + s * 4, h / 2 + 5), (x - s * 2, h / 2), (x - s * 2, h / 2 + 10)]), (255, 245, 210, 200))
+        cv.fill(cv.mask_poly([(x + s * 4, h / 2 + 5), (x - s * 2, h / 2), (x - s * 2, h / 2 + 10)]), look["arrow"])
     gfx.save(cv.result(), out, p)
 
 
-def moveable_block(out):
-    """A stone slab with a riveted iron rim: the game cuts it into nine slices (a 14-pixel rim)
-    and stretches it to each block's size, so the rim keeps its width and the middle tiles."""
-    p = "obstacle/moveableBlock.png"
+# Per chapter: iron rim (top, bottom, ink), face (top, bottom, ink), grain.
+BLOCK_LOOKS = [
+    dict(rim=("#8e969f", "#5f666f", "#262a30"), face=("#c9b48c", "#a48a5e", "#5b4526"), grain=(120, 96, 60, 90)),
+    dict(rim=("#9a8e80", "#6a5e52", "#2e2620"), face=("#f0cf96", "#d19a5c", "#6e4420"), grain=(150, 96, 48, 90)),
+    dict(rim=("#9aa8b8", "#66778a", "#25303c"), face=("#e4f0fb", "#a9c6e2", "#4f6f92"), grain=(90, 130, 175, 90)),
+    dict(rim=("#77728c", "#4c4762", "#16121f"), face=("#8c7bb0", "#5e4f82", "#2a1f42"), grain=(40, 28, 66, 110)),
+]
+
+
+def moveable_block(out, k=0):
+    """A slab with a riveted iron rim, its face the chapter's stone: the game cuts it into nine
+    slices (a 14-pixel rim) and stretches it to each block's size, so the rim keeps its width
+    and the middle tiles."""
+    look = BLOCK_LOOKS[k]
+    p = chapter_path("moveableBlock", k)
     cv, w, h = canvas(p)
     m = cv.mask_rrect((0.5, 0.5, w - 0.5, h - 0.5), 6)
-    cv.paint(m, ("v", "#8e969f", "#5f666f"), "#262a30", 2.0)
+    cv.paint(m, ("v",) + look["rim"][:2], look["rim"][2], 2.0)
     face = cv.mask_rrect((11, 11, w - 11, h - 11), 3)
-    cv.paint(face, ("v", "#c9b48c", "#a48a5e"), "#5b4526", 1.4)
+    cv.paint(face, ("v",) + look["face"][:2], look["face"][2], 1.4)
     # faint stone grain that still reads when the middle is stretched
     for y in (24, 40, 56):
-        cv.fill(cv.intersect(face, cv.mask_line([(16, y), (w - 16, y + 2)], 1.0)), (120, 96, 60, 90))
+        cv.fill(cv.intersect(face, cv.mask_line([(16, y), (w - 16, y + 2)], 1.0)), look["grain"])
+    if k == 2:  # frost along the face's top edge
+        cv.fill(cv.intersect(face, cv.mask_rect((0, 0, w, 15))), (255, 255, 255, 150))
     cv.fill(cv.intersect(m, cv.mask_rect((0, 0, w, 6))), (255, 255, 255, 60))
     for x, y in ((6, 6), (w - 6, 6), (6, h - 6), (w - 6, h - 6)):
-        cv.paint(cv.mask_circle(x, y, 2.6), ("v", "#e7ebef", "#8b929b"), "#262a30", 0.8)
+        rivet = ("#e7ebef", "#8b929b") if k == 0 else (lighter(look["rim"][0], 0.6), look["rim"][0])
+        cv.paint(cv.mask_circle(x, y, 2.6), ("v",) + rivet, look["rim"][2], 0.8)
     gfx.save(cv.result(), out, p)
 
 
@@ -209,24 +265,100 @@ def switch_lamp(out):
 
 
 def portal(out):
+    """The swirl inside the portal's cup; the frame (below) draws the cup's plates over its rim."""
     p = "obstacle/portal.png"
     cv, w, h = canvas(p)
     c = w / 2
-    cv.fill(cv.grow(cv.mask_circle(c, c, 26), 4), (170, 90, 255, 80))
-    cv.paint(cv.mask_circle(c, c, 27), ("r", "#1a0b3a", "#7b3fe0", c, c, 27), "#2a0f5a", 2.0)
+    cv.fill(cv.grow(cv.mask_circle(c, c, 24), 4), (170, 90, 255, 80))
+    cv.paint(cv.mask_circle(c, c, 25), ("r", "#1a0b3a", "#7b3fe0", c, c, 25), "#2a0f5a", 2.0)
     for k in range(4):
         pts = []
         for i in range(60):
             t = i / 59
             a = k * math.pi / 2 + t * 4.2
-            r = 3 + t * 21
+            r = 3 + t * 19
             pts.append((c + r * math.cos(a), c + r * math.sin(a)))
-        cv.fill(cv.mask_line(pts, 3.2 - 1.5 * 0), (215, 180, 255, 220))
+        cv.fill(cv.mask_line(pts, 3.0), (215, 180, 255, 220))
     cv.fill(cv.mask_circle(c, c, 6), ("r", "#ffffff", "#d6b3ff", c, c, 6))
     for k in range(8):
         a = k * math.pi / 4 + 0.3
-        cv.fill(cv.mask_circle(c + 29 * math.cos(a), c + 29 * math.sin(a), 2.2), (255, 240, 255, 230))
+        cv.fill(cv.mask_circle(c + 26 * math.cos(a), c + 26 * math.sin(a), 2.0), (255, 240, 255, 230))
     gfx.save(cv.result(), out, p)
+
+
+PLATE = ("#c3ccd8", "#7d8898", "#2d333c")  # steel, as the locked door's
+BRASS = ("#f0d590", "#b8893a", "#5a4318")
+
+
+def portal_frame(out):
+    """The portal's cup: three steel plates round the 60 x 60 square, drawn open on the right
+    (the game turns it to the side the portal's push direction opens). The plates stand where
+    the solid plates are, 30 pixels from the centre; a brass socket in the middle of the back
+    plate holds the pair's mark, and brass caps end the plates at the opening."""
+    p = "obstacle/portalFrame.png"
+    cv, w, h = canvas(p)
+    c = w / 2
+    inner, outer = 27.0, 34.5  # the plates' band, from the centre
+    x_open = c + 31.0  # where the top and bottom plates end at the opening
+    top = cv.mask_rrect((c - outer, c - outer, x_open, c - inner), 3)
+    bottom = cv.mask_rrect((c - outer, c + inner, x_open, c + outer), 3)
+    back = cv.mask_rrect((c - outer, c - outer, c - inner, c + outer), 3)
+    frame = cv.union(top, bottom, back)
+    cv.paint(frame, ("h", PLATE[1], PLATE[0]), PLATE[2], 1.6, shadow=(0, 1.2, 1.2, 90))
+    # a light edge on the inside of each plate, a darker groove along its middle
+    for m, edge in ((top, (c - inner - 1.2, c - inner - 1.2, x_open, c - inner)),
+                    (bottom, (c - inner, c + inner, x_open, c + inner + 1.2)),
+                    (back, (c - inner - 1.2, c - inner, c - inner, c + inner))):
+        cv.fill(cv.intersect(frame, cv.mask_rect(edge)), (255, 255, 255, 120))
+    mid = (inner + outer) / 2
+    cv.fill(cv.mask_line([(c - mid + 0.5, c - mid), (x_open - 3, c - mid)], 1.0), (45, 51, 60, 110))
+    cv.fill(cv.mask_line([(c - mid + 0.5, c + mid), (x_open - 3, c + mid)], 1.0), (45, 51, 60, 110))
+    # brass caps at the opening and bolts in the back corners
+    for y in (c - mid, c + mid):
+        cap = cv.mask_rrect((x_open - 7, y - 4.6, x_open + 1.5, y + 4.6), 3)
+        cv.paint(cap, ("v", BRASS[0], BRASS[1]), BRASS[2], 1.0)
+        cv.paint(cv.mask_circle(c - mid, y, 2.0), ("v", "#eef2f6", "#8b929b"), PLATE[2], 0.7)
+    # the socket for the pair's mark
+    cv.paint(cv.mask_circle(c - mid, c, 7.5), ("v", BRASS[0], BRASS[1]), BRASS[2], 1.0)
+    cv.fill(cv.mask_circle(c - mid, c, 5.2), "#3a2c1a")
+    gfx.save(cv.result(), out, p)
+
+
+# One mark per portal pair of a level, in the order the pairs first appear: a colour and a
+# shape that looks the same however the frame is turned.
+PORTAL_MARKS = [
+    ("circle", ("#fff3a8", "#f2b21c", "#7a4d06")),
+    ("diamond", ("#c8f4ff", "#2fb4e8", "#0d4a66")),
+    ("square", ("#ffd0e0", "#ee4f86", "#6e1634")),
+    ("plus", ("#e2ffc0", "#6cc83a", "#2a5a10")),
+    ("star", ("#ffe0c0", "#ff8a2a", "#7a3206")),
+    ("ring", ("#ffffff", "#c9d6ea", "#46566e")),
+]
+
+
+def portal_marks(out):
+    for i, (shape, (hi, mid, lo)) in enumerate(PORTAL_MARKS):
+        p = f"obstacle/portalMark{i}.png"
+        cv, w, h = canvas(p)
+        c = w / 2
+        r = 7.0  # the shapes' half size
+        if shape == "circle":
+            m = cv.mask_circle(c, c, r)
+        elif shape == "diamond":
+            m = cv.grow(cv.mask_poly([(c, c - r - 0.6), (c + r + 0.6, c), (c, c + r + 0.6), (c - r - 0.6, c)]), 0.6)
+        elif shape == "square":
+            m = cv.mask_rrect((c - r + 1, c - r + 1, c + r - 1, c + r - 1), 1.8)
+        elif shape == "plus":
+            m = cv.union(cv.mask_rrect((c - 2.7, c - r - 0.4, c + 2.7, c + r + 0.4), 1.3),
+                         cv.mask_rrect((c - r - 0.4, c - 2.7, c + r + 0.4, c + 2.7), 1.3))
+        elif shape == "star":
+            m = gfx.rounded_star_mask(cv, c, c, r + 1.4, 3.4, 4, rot=-90, round_px=0.9)
+        else:
+            m = cv.subtract(cv.mask_circle(c, c, r + 0.2), cv.mask_circle(c, c, 3.1))
+        cv.fill(cv.grow(m, 2.4), gfx.rgba(mid, 110))
+        cv.paint(m, ("v", hi, mid), lo, 1.1)
+        cv.fill(cv.intersect(m, cv.mask_rect((0, 0, w, c - 1.5))), (255, 255, 255, 90))
+        gfx.save(cv.result(), out, p)
 
 
 def reverser(out):
@@ -318,12 +450,15 @@ def main():
     door(out)
     door_bottom(out)
     sting(out)
-    move_obstacle(out)
-    moveable_block(out)
+    for k in range(4):
+        move_obstacle(out, k)
+        moveable_block(out, k)
     switch_plate(out)
     switch_rail(out)
     switch_lamp(out)
     portal(out)
+    portal_frame(out)
+    portal_marks(out)
     reverser(out)
     drop_smoke(out)
     destroy_smoke(out)
