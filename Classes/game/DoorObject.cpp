@@ -51,6 +51,12 @@ eng::Rect DoorObject::getDoorRect() const {
     return {p.x - size.width / 2.f + 25.f, p.y - size.height / 2.f, size.width - 50.f, size.height - 95.f};
 }
 
+eng::Rect DoorObject::getImageRect() const {
+    const eng::Size size = sprite_->getContentSize();
+    const eng::Vec2 p = getPosition();
+    return {p.x - size.width / 2.f, p.y - size.height / 2.f, size.width, size.height};
+}
+
 void DoorObject::doorUpdate() {
     const eng::Rect rect = getDoorRect();
     for (GamePlayer* player : levelobjects::players()) {

@@ -30,6 +30,8 @@ public:
     int getNeedPlayerSecondEnterNum() const { return pending_; }
     // The lower part of the door, 25 pixels in from each side and 95 short of the top.
     eng::Rect getDoorRect() const;
+    // The whole door as drawn.
+    eng::Rect getImageRect() const;
     eng::LabelAtlas* getCountLabel() const { return label_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "game/check/LevelCheck.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,6 +15,8 @@
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/TMXMapInfo.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
 #include "game/AwardManager.h"
 #include "game/DoorManager.h"
 #include "game/DoorObject.h"
@@ -27,6 +31,8 @@
 #include "game/MoveableSwitchManager.h"
 #include "game/NeedKeysDoor.h"
 #include "game/PlayerManager.h"
+#include "game/StarAward.h"
+#include "hud/GameUILayer.h"
 
 namespace fs = std::filesystem;
 
@@ -210,7 +216,54 @@ void checkBuiltLevel(GameLayer& layer, std::vector<std::string>& faults) {
                              "\" and \"presType\" \"" + block->getPressType() + "\" is moved by no switch");
 }
 
+// Exit doors, stars and keys that the on-screen controls hide: the player cannot see them, and
+// a finger on the control covers them too.
+void checkUnderControls(GameLayer& layer, const GameUILayer& ui, std::vector<std::string>& faults) {
+    struct Control {
+        const eng::Node* node;
+        const char* name;
+    };
+    const Control controls[] = {
+        {ui.getLeftControl(), "the left arrow"},   {ui.getRightControl(), "the right arrow"},
+        {ui.getJumpControl(), "the jump button"},  {ui.getResetButton(), "the restart button"},
+        {ui.getPauseButton(), "the pause button"}, {ui.getTeachButton(), "the help button"},
+    };
+    // `at` is where the level file puts the object, as an author looks it up.
+    auto report = [&](const std::string& what, const eng::Vec2& at, const eng::Rect& rect) {
+        for (const Control& control : controls) {
+            if (!control.node) continue;
+            const float covered = coveredFraction(rect, control.node->getBoundingBox());
+            if (covered <= kMostCovered) continue;
+            faults.push_back(what + " at (" + std::to_string(int(std::lround(at.x))) + ", " +
+                             std::to_string(int(std::lround(at.y))) + ") is " +
+                             std::to_string(int(std::lround(covered * 100.f))) + "% under " + control.name +
+                             "; a quarter at most may be");
+        }
+    };
+    for (const DoorObject* door : layer.getDoorManager()->getDoorVec()) {
+        const eng::Rect rect = door->getImageRect();
+        report("the exit door", {rect.getMidX(), rect.getMinY()}, rect);
+    }
+    for (const StarAward* star : layer.getAwardManager()->getStarAwardVec()) {
+        const eng::Rect rect = star->getStarRect();
+        report("the star", {rect.getMidX(), rect.getMidY()}, rect);
+    }
+    for (const KeyAward* key : layer.getAwardManager()->getKeyAwardVec()) {
+        const eng::Rect rect = key->getKeyRect();
+        report("the " + key->getKeyType() + " key", {rect.getMidX(), rect.getMidY()}, rect);
+    }
+}
+
 }  // namespace
+
+float coveredFraction(const eng::Rect& object, const eng::Rect& cover) {
+    const float area = object.size.width * object.size.height;
+    if (!(area > 0.f)) return 0.f;
+    const float w = std::min(object.getMaxX(), cover.getMaxX()) - std::max(object.getMinX(), cover.getMinX());
+    const float h = std::min(object.getMaxY(), cover.getMaxY()) - std::max(object.getMinY(), cover.getMinY());
+    if (w <= 0.f || h <= 0.f) return 0.f;
+    return w * h / area;
+}
 
 std::vector<std::string> checkLevelFile(const std::string& path) {
     std::vector<std::string> faults;
@@ -269,6 +322,7 @@ std::vector<std::string> checkLevelFile(const std::string& path) {
                 faults.push_back("the level scene cannot be built from it");
             } else if (GameLayer* layer = hub->gameLayer) {
                 checkBuiltLevel(*layer, faults);
+                if (hub->gameUILayer) checkUnderControls(*layer, *hub->gameUILayer, faults);
             }
             // The check's scene goes now, not at some later frame; the running level (if any)
             // is the caller's.

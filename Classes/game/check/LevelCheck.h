@@ -11,7 +11,10 @@
 //     players than the level has (or none at all);
 //   - keys without a locked door of their kind and locked doors without a key (a key opens one
 //     door);
-//   - switches linked to no block and blocks no switch moves, portals without a partner.
+//   - switches linked to no block and blocks no switch moves, portals without a partner;
+//   - exit doors, stars and keys more than a quarter hidden under an on-screen control (the
+//     arrows at the bottom left, the jump button at the bottom right, the restart, pause and
+//     help buttons at the top right), as the level's control layer places them.
 //
 // A level the checker rejects still loads in the game (skip, log, play on); the checker only
 // reports. It never crashes on a malformed file: that is a fault like any other.
@@ -20,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Types.h"
+
 namespace levelcheck {
 
 // The faults of the level file at `path` (a path on disk, not an asset name), each one line
@@ -27,5 +32,10 @@ namespace levelcheck {
 // writable directory and the hub, as a level scene does; no scene may be running (the check
 // builds one of its own and releases it again).
 std::vector<std::string> checkLevelFile(const std::string& path);
+
+// How much of `object` (0 to 1 of its area) lies under `cover`; 0 for an object without area.
+float coveredFraction(const eng::Rect& object, const eng::Rect& cover);
+// More than this much of an exit door, star or key under one control is a fault.
+inline constexpr float kMostCovered = 0.25f;
 
 }  // namespace levelcheck

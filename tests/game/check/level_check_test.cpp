@@ -27,11 +27,11 @@ struct LevelParts {
   <image source="tiles/chapter0.png" width="320" height="160"/></tileset>)";
     std::string physics = R"(<object id="1" name="terraObj" x="0" y="680" width="1280" height="40"/>)";
     std::string players = R"(<object id="2" name="player" type="0" x="100" y="649"><point/></object>)";
-    std::string stars = R"(<object id="3" name="star" x="300" y="600"><point/></object>
-  <object id="4" name="star" x="400" y="600"><point/></object>
-  <object id="5" name="star" x="500" y="600"><point/></object>)";
+    std::string stars = R"(<object id="3" name="star" x="300" y="500"><point/></object>
+  <object id="4" name="star" x="400" y="500"><point/></object>
+  <object id="5" name="star" x="500" y="500"><point/></object>)";
     std::string doors =
-        R"(<object id="6" name="door" x="1100" y="680"><properties><property name="enter" value="1"/></properties><point/></object>)";
+        R"(<object id="6" name="door" x="900" y="680"><properties><property name="enter" value="1"/></properties><point/></object>)";
     std::string others;
     std::string extraGroups;
 
@@ -85,24 +85,24 @@ struct FaultCase {
 };
 
 const FaultCase kFaults[] = {
-    {"two stars", [](LevelParts& p) { p.stars = point("star", "", 300, 600) + point("star", "", 400, 600); },
+    {"two stars", [](LevelParts& p) { p.stars = point("star", "", 300, 500) + point("star", "", 400, 500); },
      "2 stars to take; a level has 3"},
-    {"four stars", [](LevelParts& p) { p.stars += point("star", "", 600, 600); }, "4 stars to take"},
+    {"four stars", [](LevelParts& p) { p.stars += point("star", "", 600, 500); }, "4 stars to take"},
     {"no spawn point", [](LevelParts& p) { p.players.clear(); }, "no spawn point"},
     {"no exit door", [](LevelParts& p) { p.doors.clear(); }, "no exit door"},
     {"a door that takes two players in a level of one",
      [](LevelParts& p) {
-         p.doors = point("door", "", 1100, 680, {{"enter", "2"}});
+         p.doors = point("door", "", 900, 680, {{"enter", "2"}});
      },
      "the exit doors take 2 players, but the level has 1"},
     {"two doors of one player each in a level of one",
      [](LevelParts& p) {
-         p.doors += point("door", "", 900, 680, {{"enter", "1"}});
+         p.doors += point("door", "", 700, 680, {{"enter", "1"}});
      },
      "the exit doors take 2 players, but the level has 1"},
     {"a door that takes nobody",
      [](LevelParts& p) {
-         p.doors = point("door", "", 1100, 680, {{"enter", "0"}});
+         p.doors = point("door", "", 900, 680, {{"enter", "0"}});
      },
      "take no player"},
     {"a key without a door", [](LevelParts& p) { p.others = point("key", "gold", 600, 600); },
@@ -139,9 +139,9 @@ const FaultCase kFaults[] = {
      "no other portal has the \"value\" \"a\""},
     {"a star outside the map",
      [](LevelParts& p) {
-         p.stars = point("star", "", 300, 600) + point("star", "", 400, 600) + point("star", "", 1300, 600);
+         p.stars = point("star", "", 300, 500) + point("star", "", 400, 500) + point("star", "", 1300, 500);
      },
-     "\"star\" at (1300, 120): it lies outside the map"},
+     "\"star\" at (1300, 220): it lies outside the map"},
     {"a spawn outside the map", [](LevelParts& p) { p.players = point("player", "0", 100, -40); },
      "\"player\" at (100, 760): it lies outside the map"},
     {"terrain wholly outside the map",
@@ -176,6 +176,29 @@ const FaultCase kFaults[] = {
   <image source="tiles/chapter9.png" width="320" height="160"/></tileset>)";
      },
      "names the image \"map/tiles/chapter9.png\", which is not among the assets"},
+    // The on-screen controls: the jump button spans 1085 to 1235 across and 25 to 175 up, the
+    // left arrow 30 to 170 both ways, the pause button 1178 to 1262 across and 628 to 712 up.
+    {"an exit door under the jump button",
+     [](LevelParts& p) {
+         p.doors = point("door", "", 1160, 680, {{"enter", "1"}});
+     },
+     "the exit door at (1160, 40) is 84% under the jump button"},
+    {"a star under the pause button",
+     [](LevelParts& p) {
+         p.stars = point("star", "", 300, 500) + point("star", "", 400, 500) + point("star", "", 1220, 50);
+     },
+     "the star at (1220, 670) is 100% under the pause button"},
+    {"a key under the left arrow",
+     [](LevelParts& p) {
+         p.others =
+             point("key", "gold", 100, 620) + point("keyDoor", "gold", 700, 640, {{"direction", "vertical"}});
+     },
+     "the gold key at (100, 100) is 100% under the left arrow"},
+    {"a star a little more than a quarter under the right arrow",
+     [](LevelParts& p) {
+         p.stars = point("star", "", 300, 500) + point("star", "", 400, 500) + point("star", "", 220, 620);
+     },
+     "the star at (220, 100) is 27% under the right arrow"},
 };
 
 TEST_F(LevelCheckTest, EachFaultIsOneLineThatNamesIt) {
@@ -185,6 +208,23 @@ TEST_F(LevelCheckTest, EachFaultIsOneLineThatNamesIt) {
         c.make(parts);
         EXPECT_THAT(check(parts), ElementsAre(HasSubstr(c.fault)));
     }
+}
+
+// A quarter of a star (11 of its 44 pixels across) under the right arrow is still seen well
+// enough; so is a door whose corner the jump button hides.
+TEST_F(LevelCheckTest, AQuarterUnderAControlIsNoFault) {
+    LevelParts parts;
+    parts.stars = point("star", "", 300, 500) + point("star", "", 400, 500) + point("star", "", 219, 620);
+    parts.doors = point("door", "", 1040, 680, {{"enter", "1"}});
+    EXPECT_THAT(check(parts), IsEmpty());
+}
+
+TEST(CoveredFraction, IsTheShareOfTheObjectsArea) {
+    const eng::Rect object(0.f, 0.f, 40.f, 20.f);
+    EXPECT_FLOAT_EQ(levelcheck::coveredFraction(object, {30.f, 0.f, 100.f, 100.f}), 0.25f);
+    EXPECT_FLOAT_EQ(levelcheck::coveredFraction(object, {-10.f, -10.f, 100.f, 100.f}), 1.f);
+    EXPECT_FLOAT_EQ(levelcheck::coveredFraction(object, {40.f, 0.f, 10.f, 10.f}), 0.f);  // edges touch
+    EXPECT_FLOAT_EQ(levelcheck::coveredFraction({5.f, 5.f, 0.f, 10.f}, {0.f, 0.f, 50.f, 50.f}), 0.f);
 }
 
 TEST_F(LevelCheckTest, AMissingObstacleGroupIsAFault) {
