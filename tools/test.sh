@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game and runs every test (unit, level replays and, under a virtual X display,
-# the rendering tests). Usage: tools/test.sh [extra ctest arguments]
+# the rendering tests), after checking that every C++ file is formatted (.clang-format).
+# Usage: tools/test.sh [extra ctest arguments]
 # Environment: BUILD_DIR (default build), JUMPGAME_WERROR (ON in CI), JOBS.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,6 +10,8 @@ jobs=${JOBS:-$(nproc)}
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -DJUMPGAME_WERROR="${JUMPGAME_WERROR:-OFF}"
 cmake --build "$build" -j "$jobs"
+# A second or so; lists the files that differ from .clang-format (`--target format` mends them).
+cmake --build "$build" --target format-check
 cd "$build"
 run_ctest=(ctest --output-on-failure --no-tests=error -j "$jobs" "$@")
 # Here the render tests must run: without a display or the font they fail instead of skipping.

@@ -86,7 +86,9 @@ std::string stateJson() {
     std::string out = "{";
     const LevelOutcome outcome = hub->gameScene ? hub->gameScene->getLevelOutcome() : LevelOutcome{};
     out += "\"outcome\":\"";
-    out += outcome.result == LevelResult::Won ? "won" : outcome.result == LevelResult::Failed ? "failed" : "playing";
+    out += outcome.result == LevelResult::Won      ? "won"
+           : outcome.result == LevelResult::Failed ? "failed"
+                                                   : "playing";
     out += "\",\"starsTaken\":" + std::to_string(hub->passStarNum);
     if (!layer) return out + "}";
     out += ",\"players\":[";
@@ -112,14 +114,16 @@ std::string stateJson() {
     first = true;
     for (KeyAward* k : layer->getAwardManager()->getKeyAwardVec()) {
         if (k->getStatus() != 1) continue;
-        out += std::string(first ? "" : ",") + "{\"type\":\"" + k->getKeyType() + "\",\"pos\":" + point(k->getPosition()) + "}";
+        out += std::string(first ? "" : ",") + "{\"type\":\"" + k->getKeyType() +
+               "\",\"pos\":" + point(k->getPosition()) + "}";
         first = false;
     }
     out += "],\"keyDoors\":[";
     first = true;
     for (NeedKeysDoor* d : layer->getDoorManager()->getKeyDoorVec()) {
         if (d->getStatus() != 1) continue;
-        out += std::string(first ? "" : ",") + "{\"type\":\"" + d->getKeyType() + "\",\"pos\":" + point(d->getPosition()) + "}";
+        out += std::string(first ? "" : ",") + "{\"type\":\"" + d->getKeyType() +
+               "\",\"pos\":" + point(d->getPosition()) + "}";
         first = false;
     }
     out += "],\"doors\":[";
@@ -185,7 +189,8 @@ std::optional<Replay> parseEvents(int level, const std::string& events, const ch
 }
 
 // One request: the prefix once, then each continuation in a forked copy.
-bool answer(int level, unsigned prefixEnd, const std::string& prefixEvents, const std::vector<Segment>& segments) {
+bool answer(int level, unsigned prefixEnd, const std::string& prefixEvents,
+            const std::vector<Segment>& segments) {
     auto prefix = parseEvents(level, prefixEvents, "prefix");
     if (!prefix || !startLevel(level)) return false;
     const unsigned reached = playFrames(*prefix, 0, prefixEnd);
@@ -252,7 +257,8 @@ int main(int argc, char** argv) {
     else
         files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
     files->setWritablePath(dir);
-    eng::setLogSink([](const std::string& line, void*) { std::fprintf(stderr, "%s\n", line.c_str()); }, nullptr);
+    eng::setLogSink([](const std::string& line, void*) { std::fprintf(stderr, "%s\n", line.c_str()); },
+                    nullptr);
     eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
     // As the game does headless: text is laid out, so every size is the game's.
     eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());

@@ -67,7 +67,8 @@ TEST_F(FileUtilsTest, WhereANameWasFoundIsKeptUntilTheSearchPathsChange) {
     EXPECT_TRUE(fu->isFileExist("later.txt")) << "a file that appears is found";
     fu->addSearchPath(root + "/third", true);
     writeRaw(root + "/third/later.txt", "y");
-    EXPECT_EQ(fu->fullPathForFilename("later.txt"), root + "/third/later.txt") << "a new search path looks again";
+    EXPECT_EQ(fu->fullPathForFilename("later.txt"), root + "/third/later.txt")
+        << "a new search path looks again";
 }
 
 TEST_F(FileUtilsTest, MissingFileGivesEmptyAndOneLogLine) {

@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedTable{"a character row missing", "delete from playerVirtue where id = '9'", 0,
                      "missing rows of table playerVirtue written again"},
         DamagedTable{"the equipped row missing, another one equipped",
-                     "delete from playerVirtue where id = '0'; update playerVirtue set status = 'equip' where id = '5'",
+                     "delete from playerVirtue where id = '0'; update playerVirtue set status = 'equip' "
+                     "where id = '5'",
                      5, "missing rows of table playerVirtue written again"},
         DamagedTable{"an unknown status", "update playerVirtue set status = 'owned?' where id = '2'", 0,
                      "unknown status"}));
