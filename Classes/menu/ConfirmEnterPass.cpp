@@ -1,7 +1,9 @@
 #include "menu/ConfirmEnterPass.h"
 
+#include "core/Global.h"
 #include "core/PanelSupport.h"
 #include "economy/BodyPowerLayer.h"
+#include "economy/CharacterLedger.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -12,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "game/MapManager.h"
 #include "hud/LevelStart.h"
+#include "menu/LevelPreview.h"
 
 bool ConfirmEnterPass::init(int level) {
     if (!Layer::init()) return false;
@@ -73,6 +76,9 @@ void ConfirmEnterPass::initDataRes() {
         preview_->setPosition(-185.f, -102.f);
         preview_->setScale(0.28f);
         container_->addChild(preview_);
+        // The tiles alone show the ground; the doors, the players and the level's objects are
+        // what tell one level from another at this size.
+        LevelPreview::addObjectMarkers(preview_, CharacterLedger::equipped(*Global::getInstance()).name);
     }
     start_ = panel::makeButton(
         "menu/payButtonBottom.png", "menu/payButtonBottom0.png", "menu/payButtonBottom.png",
