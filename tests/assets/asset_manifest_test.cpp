@@ -129,9 +129,7 @@ TEST(AssetManifest, EveryListedAssetExists) {
 }
 
 // The 76 level files, kept apart so that a missing level does not hide the other checks.
-// Disabled while only the three demonstration levels are committed: the other 73 are still to
-// be authored. Enable it together with the full level set.
-TEST(AssetManifest, DISABLED_EveryLevelFileExists) {
+TEST(AssetManifest, EveryLevelFileExists) {
     expectAllExist(true);
 }
 
