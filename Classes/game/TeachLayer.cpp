@@ -66,6 +66,7 @@ bool TeachLayer::init(int index) {
 }
 
 void TeachLayer::buttonCallBack(eng::Ref*, eng::ui::TouchEventType type) {
+    if (type == eng::ui::TouchEventType::BEGAN) panel::playButtonSound();
     if (type != eng::ui::TouchEventType::ENDED) return;
     close();
 }

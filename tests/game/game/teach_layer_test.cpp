@@ -117,6 +117,27 @@ TEST_F(TeachCard, SwallowsEveryTouchUntilItsButtonIsReleasedAndTheLevelPlaysOn) 
     EXPECT_LT(std::fabs(walkByTouch()), 1.f);
 }
 
+// Like every button of the game, the confirm button sounds when a touch begins on it, not when
+// it is released; a touch elsewhere on the card is silent.
+TEST_F(TeachCard, ItsConfirmButtonSoundsWhenATouchBeginsOnIt) {
+    ASSERT_NE(startLevel(1), nullptr);
+    Global::getInstance()->levelOutcomeListener = nullptr;
+    ASSERT_EQ(cards().size(), 1u);
+    TeachLayer* card = cards()[0];
+    eng::RefPtr<TeachLayer> keep(card);
+    step(20);
+    const char* kSound = "sound/effect/buttonTouch.ogg";
+    tapAt({640, 400});
+    EXPECT_EQ(audio->count(kSound), 0u);
+    const eng::Vec2 button = middle(card->getConfirmButton());
+    touch(Director::TouchPhase::Began, button);
+    EXPECT_EQ(audio->count(kSound), 1u);
+    EXPECT_NE(card->getParent(), nullptr);
+    touch(Director::TouchPhase::Ended, button);
+    EXPECT_EQ(audio->count(kSound), 1u);
+    EXPECT_EQ(card->getParent(), nullptr);
+}
+
 TEST_F(TeachCard, OnlyLevelsOneToFourHaveACardEachItsOwnPicture) {
     for (int level = 0; level <= 77; ++level)
         EXPECT_EQ(TeachLayer::hasCardForLevel(level), level >= 1 && level <= 4) << level;
