@@ -253,7 +253,10 @@ void SelectPassRotate::createOtherRes() {
         }
         seconds_ = digits(109.f);
     }
-    if (QX_NEW_HuoDong* countdown = QX_NEW_HuoDong::create()) addChild(countdown);
+    if (QX_NEW_HuoDong* countdown = QX_NEW_HuoDong::create()) {
+        addChild(countdown);
+        countdown_ = countdown;
+    }
     Global::getInstance()->getMyJniClass()->SDKchaping(1);
     const eng::Vec2 bottom(100.f, 555.f);
     if (eng::Sprite* back = eng::Sprite::create("menu/starNumBottom.png")) {
@@ -603,6 +606,9 @@ void SelectPassRotate::screenShotFunc(int id) {
     setVisible(false);
     Global::pauseOrResumeNode(this, true);
     pause();
+    // The panel is a layer over this screen, not a screen of its own: the online reward goes
+    // on counting down under it.
+    if (countdown_) countdown_->resume();
 
     const eng::Size size = blur ? blur->getContentSize() : eng::Director::getInstance()->getWinSize();
     if (eng::RenderTexture* capture = eng::RenderTexture::create(int(size.width), int(size.height))) {

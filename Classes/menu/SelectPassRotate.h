@@ -181,6 +181,7 @@ private:
     eng::LabelAtlas* minutes_ = nullptr;
     eng::LabelAtlas* seconds_ = nullptr;
     bool countdownFinished_ = false;
+    eng::Node* countdown_ = nullptr;  // the online reward's, a child
     TopUI* topUI_ = nullptr;
     ClippBlenkCustomShape* iris_ = nullptr;
     eng::LayerColor* cover_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/Global.h"
 #include "economy/TopUI.h"
 #include "engine/input/Touch.h"
+#include "engine/io/SettingsStore.h"
 #include "engine/render/LabelAtlas.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
@@ -14,6 +15,7 @@
 #include "menu/ConfirmEnterPass.h"
 #include "menu/PlayerSelect.h"
 #include "menu/PromptNotEnoughStar.h"
+#include "menu/QX_NEW_HuoDong.h"
 #include "menu/SelectPassRotate.h"
 #include "tests/game/menu/MenuTestSupport.h"
 
@@ -271,6 +273,33 @@ TEST_F(ChapterWheel, LevelButtonOpensTheConfirmationOverAFrozenScreenshot) {
     EXPECT_EQ(wheel->getBackground(0)->getOpacity(), bg0);
     EXPECT_EQ(wheel->getBackground(1)->getOpacity(), bg1);
     EXPECT_TRUE(host.requests().empty() || host.toasts().empty());
+}
+
+// A panel over the wheel is a layer on top of the same screen: the online reward's countdown
+// goes on counting under it, while the wheel itself stands still.
+TEST_F(ChapterWheel, TheOnlineRewardCountsDownWhileAPanelIsOpen) {
+    eng::SettingsStore::getInstance()->setIntegerForKey("LingQu_Type", 1);
+    eng::SettingsStore::getInstance()->setIntegerForKey("QX_NEW_HuoDong_TimeFen", 1);
+    eng::SettingsStore::getInstance()->setIntegerForKey("QX_NEW_HuoDong_TimeMiao", 0);
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    for (int panel : {SelectPassRotate::kConfirmPanel, SelectPassRotate::kPlayerSelectPanel,
+                      SelectPassRotate::kLotteryPanel}) {
+        SCOPED_TRACE(panel);
+        wheel->screenShotFunc(panel);
+        step(3);
+        const float rotation = wheel->getRotation();
+        const int before = QX_NEW_HuoDong_TimeFen * 60 + QX_NEW_HuoDong_TimeMiao;
+        step(frames(5.f));
+        const int after = QX_NEW_HuoDong_TimeFen * 60 + QX_NEW_HuoDong_TimeMiao;
+        EXPECT_NEAR(before - after, 5, 1);
+        EXPECT_EQ(eng::SettingsStore::getInstance()->getIntegerForKey("QX_NEW_HuoDong_TimeMiao"),
+                  QX_NEW_HuoDong_TimeMiao);
+        EXPECT_EQ(wheel->getRotation(), rotation);
+        ASSERT_NE(wheel->getPanel(), nullptr);
+        press(eng::KeyCode::ESCAPE);
+        EXPECT_EQ(wheel->getPendingPanel(), -1) << "Esc closes the panel";
+    }
 }
 
 TEST_F(ChapterWheel, ClosingRestoresTheOpacitiesOfACrossfade) {
