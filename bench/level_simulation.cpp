@@ -9,26 +9,21 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/Global.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/null/NullAudioEngine.h"
-#include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/io/FileUtils.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/gles2/GLES2Renderer.h"
 #include "game/GameLayer.h"
 #include "game/GameScene.h"
 #include "game/replay/Replay.h"
+#include "tools/headless/HeadlessGame.h"
 
 namespace {
 
@@ -37,15 +32,6 @@ constexpr float kDt = 1.f / 60.f;
 std::optional<Replay> replayFor(int level) {
     return Replay::load(std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" + std::to_string(level) +
                         ".replay");
-}
-
-bool startLevel(int level) {
-    eng::Director::destroyInstance();
-    Global::getInstance()->setPassIndex(level);
-    eng::Scene* scene = GameScene::scene();
-    if (!scene) return false;
-    eng::Director::getInstance()->runWithScene(scene);
-    return true;
 }
 
 // Whole replays through the director, as `jumpgame --headless --replay` runs them.
@@ -59,7 +45,7 @@ void BM_LevelReplay(benchmark::State& state) {
     unsigned frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!startLevel(level)) {
+        if (!headless::startLevel(level)) {
             state.SkipWithError("level cannot be built");
             return;
         }
@@ -82,7 +68,7 @@ BENCHMARK(BM_LevelReplay)->DenseRange(1, 11)->Unit(benchmark::kMillisecond);
 void BM_LevelBuild(benchmark::State& state) {
     const int level = int(state.range(0));
     for (auto _ : state) {
-        if (!startLevel(level)) {
+        if (!headless::startLevel(level)) {
             state.SkipWithError("level cannot be built");
             return;
         }
@@ -107,7 +93,7 @@ void BM_LevelFrameSplit(benchmark::State& state, int level) {
     double frameNs = 0, stepMs = 0, frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!startLevel(level)) {
+        if (!headless::startLevel(level)) {
             state.SkipWithError("level cannot be built");
             return;
         }
@@ -143,25 +129,13 @@ void BM_LevelFrameSplit(benchmark::State& state, int level) {
     state.counters["frames"] = double(replay->lastFrame());
 }
 
-eng::SdlGLContext* glContext() {
-    static eng::SdlGLContext* ctx = [] {
-        auto* c = new eng::SdlGLContext();
-        if (!c->create(1280, 720, true, false)) {
-            delete c;
-            return static_cast<eng::SdlGLContext*>(nullptr);
-        }
-        return c;
-    }();
-    return ctx;
-}
-
 // A level drawn into a 1280 × 720 window by the GL renderer while its replay plays (run under
 // xvfb-run -a): frames per second and the renderer's counters (means per frame), with fill
 // saving off and on. Arguments: the level, 0 or 1.
 void BM_LevelFrameGL(benchmark::State& state) {
     const int level = int(state.range(0));
     auto replay = replayFor(level);
-    eng::SdlGLContext* ctx = glContext();
+    eng::SdlGLContext* ctx = headless::hiddenWindow();
     if (!replay || !ctx) {
         state.SkipWithError(replay ? "no display: run under xvfb-run -a" : "no replay");
         return;
@@ -228,7 +202,7 @@ void BM_LevelLoadsMemory(benchmark::State& state) {
     for (auto _ : state) {
         double warm = 0;
         for (int i = 0; i < 900; ++i) {
-            if (!startLevel(1 + i % levels)) {
+            if (!headless::startLevel(1 + i % levels)) {
                 state.SkipWithError("level cannot be built");
                 return;
             }
@@ -247,16 +221,8 @@ BENCHMARK(BM_LevelLoadsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    char dirTemplate[] = "/tmp/jumpgame-bench-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 2;
-    eng::FileUtils::setApplicationName("jumpgame");
-    auto* files = eng::FileUtils::getInstance();
-    files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-    files->setWritablePath(dir);
-    eng::setLogSink([](const std::string&, void*) {}, nullptr);  // missing art is not the point here
-    eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
-
+    headless::Game game("jumpgame-bench");
+    if (!game.ready()) return 2;
     for (int level = 1; level <= 76; ++level)
         if (std::filesystem::exists(std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" +
                                     std::to_string(level) + ".replay"))
@@ -266,11 +232,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    eng::Director::destroyInstance();
-    Global::destroyInstanceForTests();
-    eng::AudioEngine::destroyInstance();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +23,6 @@
 #include "core/Global.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/sdl/SdlAudioEngine.h"
-#include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/JobQueue.h"
@@ -32,38 +30,14 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/platform/sdl/SdlPlatform.h"
-#include "engine/render/FontRasterizer.h"
 #include "engine/render/Image.h"
-#include "engine/render/SceneNodeTypes.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/gles2/GLES2Renderer.h"
 #include "engine/render/null/NullRenderer.h"
-#include "engine/render/ttf/TtfFontRasterizer.h"
-#include "engine/ui/SceneNodeTypes.h"
 #include "menu/LoadingLayer.h"
+#include "tools/headless/HeadlessGame.h"
 
 namespace {
-
-// What jumpgame sets up before its first scene, once.
-void setUpGame() {
-    static bool done = [] {
-        eng::FileUtils::setApplicationName("jumpgame");
-        eng::FileUtils::getInstance()->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-        auto data = std::filesystem::temp_directory_path() / "bench_loading_screen";
-        std::filesystem::remove_all(data);
-        std::filesystem::create_directories(data);
-        eng::FileUtils::getInstance()->setWritablePath(data.string());
-        eng::setLogSink([](const std::string&, void*) {}, nullptr);  // the screen logs its time
-        eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());
-        eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
-        eng::ui::registerSceneNodeTypes();
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());
-        eng::fixRandomSeed(7);
-        return true;
-    }();
-    (void)done;
-}
 
 std::vector<std::string> fullPaths() {
     std::vector<std::string> paths;
@@ -93,7 +67,6 @@ double decodeOnAllCores(const std::vector<std::string>& paths, bool cover = fals
 // Argument 1: with what the texture cache also does for each image, the map of its
 // see-through parts that the renderer trims sprites by.
 void BM_DecodeOnAllCores(benchmark::State& state) {
-    setUpGame();
     const std::vector<std::string> paths = fullPaths();
     for (auto _ : state) benchmark::DoNotOptimize(decodeOnAllCores(paths, state.range(0) == 1));
     state.counters["threads"] = std::max(1u, std::thread::hardware_concurrency());
@@ -103,7 +76,6 @@ void BM_DecodeOnAllCores(benchmark::State& state) {
 // Parts of the loading screen's work, for the record: the ten sound decodes one after another
 // (SDL_mixer decodes one at a time), and building the hub from an existing save.
 void BM_SoundPreloadsInTurn(benchmark::State& state) {
-    setUpGame();
     for (auto _ : state) {
         for (const std::string& file : LoadingLayer::soundFiles())
             benchmark::DoNotOptimize(eng::AudioEngine::getInstance()->preloadEffect(file));
@@ -114,7 +86,6 @@ void BM_SoundPreloadsInTurn(benchmark::State& state) {
 }
 
 void BM_HubBuild(benchmark::State& state) {
-    setUpGame();
     Global::getInstance();  // the save exists from here on
     for (auto _ : state) {
         state.PauseTiming();
@@ -122,18 +93,6 @@ void BM_HubBuild(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(Global::getInstance());
     }
-}
-
-eng::SdlGLContext* glContext() {
-    static eng::SdlGLContext* ctx = [] {
-        auto* c = new eng::SdlGLContext();
-        if (!c->create(1280, 720, true, false)) {
-            delete c;
-            return static_cast<eng::SdlGLContext*>(nullptr);
-        }
-        return c;
-    }();
-    return ctx;
 }
 
 // One loading screen with the game's own work: the texture cache and the sound preloads on the
@@ -200,13 +159,12 @@ LoadingRun runLoadingScreen(eng::Renderer* renderer) {
 // Argument 0: headless (no uploads); 1: with the GL renderer (uploads on the main thread).
 eng::Renderer* rendererFor(benchmark::State& state, eng::NullRenderer& null) {
     if (state.range(0) == 0) return &null;
-    eng::SdlGLContext* ctx = glContext();
+    eng::SdlGLContext* ctx = headless::hiddenWindow();
     if (!ctx) state.SkipWithError("no display: run under xvfb-run -a");
     return ctx ? ctx->renderer() : nullptr;
 }
 
 void BM_LoadingScreen(benchmark::State& state) {
-    setUpGame();
     eng::NullRenderer null;
     eng::Renderer* renderer = rendererFor(state, null);
     if (!renderer) return;
@@ -232,7 +190,6 @@ void BM_LoadingScreen(benchmark::State& state) {
 // The goal's figure: the loading screen and the limit measured one right after the other,
 // many times, so both see the same load of a shared machine; the median of their ratios.
 void BM_LoadingAgainstLimit(benchmark::State& state) {
-    setUpGame();
     eng::NullRenderer null;
     eng::Renderer* renderer = rendererFor(state, null);
     if (!renderer) return;
@@ -294,4 +251,17 @@ BENCHMARK(BM_LoadingAgainstLimit)
     ->UseManualTime()
     ->Iterations(30);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // What jumpgame sets up before its first scene (the screen's own log line, with its time, is
+    // dropped), with SDL's sound engine on its dummy output.
+    headless::Game game("jumpgame-bench", headless::kText);
+    if (!game.ready()) return 2;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());
+    eng::fixRandomSeed(7);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,23 +9,18 @@
 //   xvfb-run -a build/bench/bench_lottery_drum --benchmark_filter=GL
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 
 #include "core/Global.h"
 #include "core/MySqilteObjec.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/null/NullAudioEngine.h"
-#include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/io/FileUtils.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/gles2/GLES2Renderer.h"
 #include "menu/LotteryLayer.h"
+#include "tools/headless/HeadlessGame.h"
 
 namespace {
 
@@ -96,20 +91,8 @@ void BM_LotteryDrumWorldStep(benchmark::State& state) {
     eng::Director::destroyInstance();
 }
 
-eng::SdlGLContext* context() {
-    static eng::SdlGLContext* ctx = [] {
-        auto* c = new eng::SdlGLContext();
-        if (!c->create(1280, 720, true, false)) {
-            delete c;
-            return static_cast<eng::SdlGLContext*>(nullptr);
-        }
-        return c;
-    }();
-    return ctx;
-}
-
 void BM_LotteryDrawFrameGL(benchmark::State& state) {
-    eng::SdlGLContext* gl = context();
+    eng::SdlGLContext* gl = headless::hiddenWindow();
     if (!gl) {
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
@@ -124,24 +107,10 @@ BENCHMARK(BM_LotteryDrumWorldStep)->Unit(benchmark::kMicrosecond)->Iterations(36
 BENCHMARK(BM_LotteryDrawFrameGL)->Unit(benchmark::kMicrosecond)->Iterations(1200)->UseRealTime();
 
 int main(int argc, char** argv) {
-    char dirTemplate[] = "/tmp/jumpgame-bench-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 2;
-    eng::FileUtils::setApplicationName("jumpgame");
-    auto* files = eng::FileUtils::getInstance();
-    files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-    files->setWritablePath(dir);
-    eng::setLogSink([](const std::string&, void*) {}, nullptr);
-    eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
-
+    headless::Game game("jumpgame-bench");
+    if (!game.ready()) return 2;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    eng::Director::destroyInstance();
-    Global::destroyInstanceForTests();
-    eng::AudioEngine::destroyInstance();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }

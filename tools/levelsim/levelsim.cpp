@@ -24,25 +24,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Global.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/null/NullAudioEngine.h"
-#include "engine/base/Log.h"
 #include "engine/core/Director.h"
-#include "engine/core/Scene.h"
-#include "engine/io/FileUtils.h"
-#include "engine/render/FontRasterizer.h"
-#include "engine/render/SceneNodeTypes.h"
-#include "engine/render/ttf/TtfFontRasterizer.h"
-#include "engine/ui/SceneNodeTypes.h"
 #include "game/AwardManager.h"
 #include "game/DoorManager.h"
 #include "game/DoorObject.h"
@@ -60,6 +49,7 @@
 #include "game/PlayerManager.h"
 #include "game/StarAward.h"
 #include "game/replay/Replay.h"
+#include "tools/headless/HeadlessGame.h"
 
 namespace {
 
@@ -174,16 +164,6 @@ unsigned playFrames(const Replay& replay, unsigned from, unsigned to) {
     return frame;
 }
 
-bool startLevel(int level) {
-    eng::Director::destroyInstance();
-    Global* hub = Global::getInstance();
-    hub->setPassIndex(level);
-    eng::Scene* scene = GameScene::scene();
-    if (!scene) return false;
-    eng::Director::getInstance()->runWithScene(scene);
-    return true;
-}
-
 std::optional<Replay> parseEvents(int level, const std::string& events, const char* what) {
     return Replay::parse("level " + std::to_string(level) + "\n" + events, what);
 }
@@ -192,7 +172,7 @@ std::optional<Replay> parseEvents(int level, const std::string& events, const ch
 bool answer(int level, unsigned prefixEnd, const std::string& prefixEvents,
             const std::vector<Segment>& segments) {
     auto prefix = parseEvents(level, prefixEvents, "prefix");
-    if (!prefix || !startLevel(level)) return false;
+    if (!prefix || !headless::startLevel(level)) return false;
     const unsigned reached = playFrames(*prefix, 0, prefixEnd);
     for (size_t i = 0; i < segments.size(); ++i) {
         const Segment& seg = segments[i];
@@ -246,25 +226,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int level = std::atoi(argv[1]);
-    char dirTemplate[] = "/tmp/jumpgame-levelsim-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 2;
-    eng::FileUtils::setApplicationName("jumpgame");
-    auto* files = eng::FileUtils::getInstance();
     const char* assets = std::getenv("JUMPGAME_ASSETS");
-    if (assets && *assets)
-        files->setSearchPaths({assets, JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-    else
-        files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-    files->setWritablePath(dir);
-    eng::setLogSink([](const std::string& line, void*) { std::fprintf(stderr, "%s\n", line.c_str()); },
-                    nullptr);
-    eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
-    // As the game does headless: text is laid out, so every size is the game's.
-    eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());
-    eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
-    eng::ui::registerSceneNodeTypes();
-    if (!startLevel(level)) {
+    headless::Game game("jumpgame-levelsim", headless::kLog | headless::kText, assets ? assets : "");
+    if (!game.ready()) return 2;
+    if (!headless::startLevel(level)) {
         std::fprintf(stderr, "levelsim: level %d cannot be built\n", level);
         return 1;
     }
@@ -302,7 +267,5 @@ int main(int argc, char** argv) {
             segments.back().events += line + "\n";
         }
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return rc;
 }

@@ -26,18 +26,11 @@
 // A malformed replay answers "e MESSAGE" and ".". Only players still in the level are listed.
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/Global.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/null/NullAudioEngine.h"
-#include "engine/base/Log.h"
 #include "engine/core/Director.h"
-#include "engine/core/Scene.h"
-#include "engine/io/FileUtils.h"
-#include "engine/render/TextureCache.h"
 #include "game/AwardManager.h"
 #include "game/GameLayer.h"
 #include "game/GamePlayer.h"
@@ -51,19 +44,11 @@
 #include "game/PlayerManager.h"
 #include "game/StarAward.h"
 #include "game/replay/Replay.h"
+#include "tools/headless/HeadlessGame.h"
 
 namespace {
 
 constexpr float kDt = 1.f / 60.f;
-
-bool startLevel(int level) {
-    eng::Director::destroyInstance();
-    Global::getInstance()->setPassIndex(level);
-    eng::Scene* scene = GameScene::scene();
-    if (!scene) return false;
-    eng::Director::getInstance()->runWithScene(scene);
-    return true;
-}
 
 void traceLine(unsigned frame) {
     std::string out = "t " + std::to_string(frame) + " " + std::to_string(Global::getInstance()->passStarNum);
@@ -120,7 +105,7 @@ void run(int level, unsigned every, unsigned maxFrames, bool objects, const std:
         std::puts("e the replay does not parse");
         return;
     }
-    if (!startLevel(level)) {
+    if (!headless::startLevel(level)) {
         std::puts("e the level cannot be built");
         return;
     }
@@ -148,16 +133,8 @@ void run(int level, unsigned every, unsigned maxFrames, bool objects, const std:
 }  // namespace
 
 int main() {
-    char dirTemplate[] = "/tmp/jumpgame-planner-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 2;
-    eng::FileUtils::setApplicationName("jumpgame");
-    auto* files = eng::FileUtils::getInstance();
-    files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-    files->setWritablePath(dir);
-    eng::setLogSink([](const std::string& line, void*) { std::fprintf(stderr, "%s\n", line.c_str()); },
-                    nullptr);
-    eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
+    headless::Game game("jumpgame-planner", headless::kLog);
+    if (!game.ready()) return 2;
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -176,10 +153,5 @@ int main() {
         std::puts(".");
         std::fflush(stdout);
     }
-
-    eng::Director::destroyInstance();
-    Global::destroyInstanceForTests();
-    eng::AudioEngine::destroyInstance();
-    eng::TextureCache::destroyInstance();
     return 0;
 }

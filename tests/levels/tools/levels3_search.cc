@@ -33,7 +33,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -41,12 +40,7 @@
 #include <vector>
 
 #include "core/Global.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/null/NullAudioEngine.h"
-#include "engine/base/Log.h"
 #include "engine/core/Director.h"
-#include "engine/core/Scene.h"
-#include "engine/io/FileUtils.h"
 #include "game/DoorManager.h"
 #include "game/DoorObject.h"
 #include "game/GameLayer.h"
@@ -54,6 +48,7 @@
 #include "game/GameScene.h"
 #include "game/PlayerManager.h"
 #include "game/replay/Replay.h"
+#include "tools/headless/HeadlessGame.h"
 
 namespace {
 
@@ -144,15 +139,6 @@ Snapshot snapshot() {
     return s;
 }
 
-bool startLevel(int level) {
-    eng::Director::destroyInstance();
-    Global::getInstance()->setPassIndex(level);
-    eng::Scene* scene = GameScene::scene();
-    if (!scene) return false;
-    eng::Director::getInstance()->runWithScene(scene);
-    return true;
-}
-
 struct Goal {
     float x, y;
 };
@@ -169,7 +155,7 @@ struct RunScore {
 RunScore run(int level, const std::vector<Hold>& holds, int end, const std::vector<Goal>& goals,
              bool trace = false, int every = 10) {
     RunScore r;
-    if (!startLevel(level)) return r;
+    if (!headless::startLevel(level)) return r;
     const std::vector<Event> events = eventsOf(holds);
     auto* director = eng::Director::getInstance();
     size_t next = 0;
@@ -383,16 +369,8 @@ int usage() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 3) return usage();
-    char dirTemplate[] = "/tmp/levels3-search-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 2;
-    eng::FileUtils::setApplicationName("jumpgame");
-    auto* files = eng::FileUtils::getInstance();
-    files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-    files->setWritablePath(dir);
-    const bool quiet = std::getenv("LEVELS3_LOG") == nullptr;
-    if (quiet) eng::setLogSink([](const std::string&, void*) {}, nullptr);
-    eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
+    headless::Game game("levels3-search", std::getenv("LEVELS3_LOG") ? headless::kLog : 0);
+    if (!game.ready()) return 2;
 
     if (args[0] == "time") {
         const int repeat = std::max(1, std::atoi(args[1].c_str()));
@@ -402,7 +380,7 @@ int main(int argc, char** argv) {
             if (!replay) return 1;
             const auto t0 = std::chrono::steady_clock::now();
             for (int k = 0; k < repeat; ++k) {
-                if (!startLevel(replay->level())) return 1;
+                if (!headless::startLevel(replay->level())) return 1;
                 auto* director = eng::Director::getInstance();
                 for (unsigned f = 1; f <= replay->lastFrame(); ++f) {
                     replay->queueFrame(f);
@@ -418,11 +396,6 @@ int main(int argc, char** argv) {
         }
         std::printf("total: %.1f s simulated in %.3f s wall, %.0f times real time\n", simulated, wall,
                     simulated / wall);
-        eng::Director::destroyInstance();
-        Global::destroyInstanceForTests();
-        eng::AudioEngine::destroyInstance();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
         return 0;
     }
     const int level = std::atoi(args[1].c_str());
@@ -506,10 +479,5 @@ int main(int argc, char** argv) {
     } else {
         rc = usage();
     }
-    eng::Director::destroyInstance();
-    Global::destroyInstanceForTests();
-    eng::AudioEngine::destroyInstance();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return rc;
 }
