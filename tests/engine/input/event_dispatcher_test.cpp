@@ -273,10 +273,20 @@ TEST_F(TouchDispatchTest, AModalListenerThatCameAfterATouchBeganCancelsItsEndBen
         dialog = openDialog(true);
     };
 
+    // Two fingers, on the first button and on the second, put down in one frame.
+    auto bothDown = [this] {
+        director->queueTouch(Director::TouchPhase::Began, 0, {50, 50});
+        director->queueTouch(Director::TouchPhase::Began, 1, {250, 50});
+        step();
+    };
+    auto liftTogether = [this] {
+        director->queueTouch(Director::TouchPhase::Ended, 0, {50, 50});
+        director->queueTouch(Director::TouchPhase::Ended, 1, {250, 50});
+        step();
+    };
+
     // Lifted one frame after the other.
-    director->queueTouch(Director::TouchPhase::Began, 0, {50, 50});
-    director->queueTouch(Director::TouchPhase::Began, 1, {250, 50});
-    step();
+    bothDown();
     director->queueTouch(Director::TouchPhase::Ended, 0, {50, 50});
     step();
     director->queueTouch(Director::TouchPhase::Ended, 1, {250, 50});
@@ -286,12 +296,8 @@ TEST_F(TouchDispatchTest, AModalListenerThatCameAfterATouchBeganCancelsItsEndBen
     // Lifted in the same frame.
     dialog->removeFromParent();
     got.clear();
-    director->queueTouch(Director::TouchPhase::Began, 0, {50, 50});
-    director->queueTouch(Director::TouchPhase::Began, 1, {250, 50});
-    step();
-    director->queueTouch(Director::TouchPhase::Ended, 0, {50, 50});
-    director->queueTouch(Director::TouchPhase::Ended, 1, {250, 50});
-    step();
+    bothDown();
+    liftTogether();
     EXPECT_EQ(got, (Events{"first began", "second began", "first ended", "second cancelled"}));
 
     // A swallowing layer that is not modal (a button, say) covers nothing.
@@ -301,12 +307,8 @@ TEST_F(TouchDispatchTest, AModalListenerThatCameAfterATouchBeganCancelsItsEndBen
         got.push_back("first ended");
         openDialog(false);
     };
-    director->queueTouch(Director::TouchPhase::Began, 0, {50, 50});
-    director->queueTouch(Director::TouchPhase::Began, 1, {250, 50});
-    step();
-    director->queueTouch(Director::TouchPhase::Ended, 0, {50, 50});
-    director->queueTouch(Director::TouchPhase::Ended, 1, {250, 50});
-    step();
+    bothDown();
+    liftTogether();
     EXPECT_EQ(got, (Events{"first began", "second began", "first ended", "second ended"}));
 }
 
