@@ -44,6 +44,9 @@ std::string commandLineHelp() {
            "                     exit 1 with the seed, frame and broken invariant on a fault\n"
            "                     (--frames N, default 20000; without --data-dir the save is a\n"
            "                     fresh one in a temporary folder)\n"
+           "  --save-states FILE with --monkey: after every frame that changed the save, write\n"
+           "                     a record of what it holds to FILE (a kill harness compares a\n"
+           "                     killed run's file with them; docs/monkey.md)\n"
            "  --record FILE      with --level N in a window: write the keys, gamepad and\n"
            "                     touches of the run to FILE as a replay, with an \"expect\"\n"
            "                     line for how the level ended\n"
@@ -171,6 +174,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.monkeySeed = seed;
+        } else if (arg == "--save-states") {
+            if (!value(v)) return false;
+            if (!*v) {
+                error = "--save-states needs a file";
+                return false;
+            }
+            out.saveStatesPath = v;
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             if (!parseNumber(v, out.frames, 1u, 100000000u)) {
@@ -221,6 +231,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             "--monkey plays the game from its first screen: leave out --replay, --autoplay, --check-level, "
             "--level and --cave";
         out.monkeySeed.reset();
+        return false;
+    }
+    if (!out.saveStatesPath.empty() && !out.monkeySeed) {
+        error = "--save-states writes what a --monkey run saved: add --monkey SEED";
         return false;
     }
     if (!out.screenshot.empty() && out.headless) {

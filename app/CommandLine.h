@@ -24,6 +24,8 @@ struct CommandLine {
     std::string replaysDir;  // where --autoplay finds level<N>.replay; empty: the source tree's
     std::optional<uint32_t> seed;
     std::optional<uint32_t> monkeySeed;  // --monkey SEED
+    // --save-states FILE (with --monkey): the save's contents after each frame that changed it.
+    std::string saveStatesPath;
     unsigned frames = 0;  // 0: no limit (headless: 1 frame, or the replay's length; --monkey: kMonkeyFrames)
     std::string screenshot;
     // Level files to check (--check-level, repeatable): the run checks them and exits.

@@ -13,6 +13,7 @@
 #include "MonkeyClock.h"
 #include "MonkeyInput.h"
 #include "MonkeyInvariants.h"
+#include "MonkeySaveLog.h"
 #include "MonkeyScreen.h"
 #include "core/GameApplication.h"
 #include "core/Global.h"
@@ -67,7 +68,11 @@ bool onMenu() {
 class MonkeyRun {
 public:
     MonkeyRun(const MonkeyOptions& options, MonkeyResult& result)
-        : options_(options), result_(result), input_(options.seed), invariants_(options.savePath) {
+        : options_(options),
+          result_(result),
+          input_(options.seed),
+          invariants_(options.savePath),
+          saveLog_(options.savePath, options.saveStates) {
         input_.setTrace(options.trace);
     }
 
@@ -80,6 +85,9 @@ public:
         if (!settle()) return;
         if (!haveView_) view_ = lookAtScreen();
         haveView_ = false;
+        frontBefore_ = view_.front();
+        // The stamina worker's writes of this move of the clock have landed.
+        saveLog_.note(frame, "clock", frontBefore_);
         followLevels(frame);
         input_.queueFrame(frame, view_);
     }
@@ -95,6 +103,7 @@ public:
             fail(frame, why);
             return;
         }
+        saveLog_.note(frame, "frame", frontBefore_);
         if (options_.afterFrame) options_.afterFrame(frame);
     }
 
@@ -232,7 +241,9 @@ private:
     MonkeyClock clock_;
     MonkeyInput input_;
     MonkeyInvariants invariants_;
+    MonkeySaveLog saveLog_;
     MonkeyView view_;
+    std::string frontBefore_;  // what was in front when the frame began
     bool haveView_ = false;
     bool levelWaited_ = false;  // the last view had a level scene waiting to run
     std::string lastFront_;
@@ -274,9 +285,12 @@ MonkeyResult runMonkey(const MonkeyOptions& options, eng::Application& app) {
     }
     run->finish();
     // The stamina worker sleeps on the monkey's clock: wake it for good, and stop it before the
-    // clock goes.
+    // clock goes. It is told to stop first, or it would count every released sleep as a second
+    // and write points that never came after the last frame (and not in every run).
+    BodyPowerTimeCheck* stamina = Global::hasInstance() ? Global::getInstance()->getBodyPowerTime() : nullptr;
+    if (stamina) stamina->requestStop();
     run->clock().release();
-    if (Global::hasInstance()) Global::getInstance()->getBodyPowerTime()->stopWorkers();
+    if (stamina) stamina->stopWorkers();
     eng::setClock(nullptr);
     return result;
 }

@@ -38,6 +38,10 @@ struct MonkeyOptions {
     // When set, every event and every change of the screen in front, a line each (to find
     // where two runs part).
     std::FILE* trace = nullptr;
+    // When set, a record of the save file's contents after every frame that changed it, and
+    // after every stamina tick (MonkeySaveLog.h): what the game had shown, for a kill harness
+    // to compare a killed run's file with.
+    std::FILE* saveStates = nullptr;
     // After every frame whose invariants held, with the frame number (from 1).
     std::function<void(unsigned frame)> afterFrame;
 };

@@ -1,5 +1,6 @@
 // jumpgame: parses the command line, picks the backends (window or headless, sound device or
 // silence) and runs the application.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -313,7 +314,18 @@ int main(int argc, char** argv) {
         monkey.replaysDir = options.replaysDir.empty()
                                 ? std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels"
                                 : std::filesystem::absolute(options.replaysDir).string();
-        rc = runMonkeyAndReport(monkey, app, stdout, stderr, folders.data + "jumpgame.log");
+        std::FILE* saveStates = nullptr;
+        if (!options.saveStatesPath.empty()) {
+            saveStates = std::fopen(options.saveStatesPath.c_str(), "w");
+            if (!saveStates)
+                std::fprintf(stderr, "jumpgame: cannot write the save states to %s: %s\n",
+                             options.saveStatesPath.c_str(), std::strerror(errno));
+        }
+        monkey.saveStates = saveStates;
+        rc = options.saveStatesPath.empty() || saveStates
+                 ? runMonkeyAndReport(monkey, app, stdout, stderr, folders.data + "jumpgame.log")
+                 : 2;
+        if (saveStates) std::fclose(saveStates);
     } else if (options.headless) {
         eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
         // A replay runs one frame past its last one; lastFrame() is capped, so this cannot wrap.

@@ -150,12 +150,16 @@ void BodyPowerTimeCheck::reapFinishedWorkers() {
     }
 }
 
-void BodyPowerTimeCheck::stopWorkers() {
+void BodyPowerTimeCheck::requestStop() {
     {
         std::lock_guard<std::mutex> lock(sleepMutex_);
         shuttingDown_ = true;
     }
     wakeUp_.notify_all();
+}
+
+void BodyPowerTimeCheck::stopWorkers() {
+    requestStop();
     std::vector<Worker> workers;
     {
         std::lock_guard<std::mutex> lock(workersMutex_);

@@ -44,6 +44,10 @@ public:
 
     // Asks every worker to end after its current second and joins them. Used at shutdown.
     void stopWorkers();
+    // The asking alone: a worker whose sleep ends from now on counts no second more. For a
+    // clock of the caller's own, which must first be told to end its sleeps before the workers
+    // can be joined (a second that ended only so that the worker could stop is no second).
+    void requestStop();
 
 private:
     void calcuLateFunc();

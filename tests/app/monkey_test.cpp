@@ -5,12 +5,14 @@
 #include "Monkey.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 
+#include "MonkeySaveLog.h"
 #include "core/GameApplication.h"
 #include "core/Global.h"
 #include "core/MyJniClass.h"
@@ -65,6 +67,7 @@ protected:
         options.frames = frames;
         options.savePath = eng::FileUtils::getInstance()->getWritablePath() + MySqilteObjec::kFileName;
         options.replaysDir = std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels";
+        options.saveStates = saveStates_;
         GameApplication app;
         MonkeyResult result = runMonkey(options, app);
         lastSummary_ = describeMonkeyRun(options, result);
@@ -84,7 +87,26 @@ protected:
 
     DesktopHost host_;
     std::string lastSummary_;
+    std::FILE* saveStates_ = nullptr;
 };
+
+std::string contentsOf(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        out = saveContents(db);
+    sqlite3_close(db);
+    return out;
+}
+
+std::string readAll(std::FILE* file) {
+    std::string out;
+    std::rewind(file);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, n);
+    return out;
+}
 
 TEST_F(MonkeyRun, OneSeedGivesTheSameEventsAndTheSameResult) {
     const MonkeyResult first = run(7, 3000);
@@ -102,6 +124,64 @@ TEST_F(MonkeyRun, OneSeedGivesTheSameEventsAndTheSameResult) {
     const MonkeyResult other = run(8, 3000);
     ASSERT_TRUE(other.passed) << lastSummary_;
     EXPECT_NE(other.eventDigest, first.eventDigest);
+}
+
+// The save states a kill harness compares with: one per change, in frame order, the same in
+// every run of a seed, and the last is what the file holds when the run is over (the stamina
+// worker, stopped at the end, once counted its released sleeps as seconds and wrote a point
+// after the last frame in some runs and not in others).
+TEST_F(MonkeyRun, TheSaveStatesItWritesAreEveryChangeAndTheLastIsWhatTheFileHolds) {
+    std::vector<std::vector<MonkeySaveRecord>> runs;
+    for (int i = 0; i < 2; ++i) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        saveStates_ = file;
+        const MonkeyResult r = run(3, 8000);
+        saveStates_ = nullptr;
+        const std::string text = readAll(file);
+        std::fclose(file);
+        ASSERT_TRUE(r.passed) << lastSummary_;
+        const std::vector<MonkeySaveRecord> records = parseMonkeySaveLog(text);
+        ASSERT_GT(records.size(), 5u) << text;
+        unsigned frame = 0;
+        bool clockTicks = false;
+        for (size_t k = 0; k < records.size(); ++k) {
+            EXPECT_GE(records[k].frame, frame);
+            frame = records[k].frame;
+            clockTicks |= records[k].phase == "clock";
+            EXPECT_TRUE(records[k].phase == "clock" || records[k].phase == "frame") << records[k].phase;
+            if (k > 0) {
+                EXPECT_NE(records[k].contents, records[k - 1].contents) << "a record of no change";
+            }
+        }
+        EXPECT_TRUE(clockTicks);
+        EXPECT_NE(records.front().contents.find("keyAndValue:"), std::string::npos);
+        EXPECT_EQ(records.back().contents,
+                  contentsOf(eng::FileUtils::getInstance()->getWritablePath() + MySqilteObjec::kFileName))
+            << "the file changed after the last frame";
+        runs.push_back(records);
+    }
+    for (size_t i = 1; i < runs.size(); ++i) {
+        ASSERT_EQ(runs[i].size(), runs[0].size());
+        for (size_t k = 0; k < runs[0].size(); ++k) {
+            EXPECT_EQ(runs[i][k].frame, runs[0][k].frame);
+            EXPECT_EQ(runs[i][k].contents, runs[0][k].contents);
+        }
+    }
+}
+
+// A record cut off by a kill is left out; the whole ones before it are read.
+TEST(MonkeySaveLog, ARecordCutOffIsLeftOut) {
+    const std::string whole = "save 12 frame 12 chapter wheel\nkeyAndValue\n";
+    const std::string text = whole + "save 40 clock 4 level\nab\nc" + "save 41 frame 9 win\nkey";
+    const std::vector<MonkeySaveRecord> records = parseMonkeySaveLog(text);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].frame, 12u);
+    EXPECT_EQ(records[0].phase, "frame");
+    EXPECT_EQ(records[0].front, "chapter wheel");
+    EXPECT_EQ(records[0].contents, "keyAndValue\n");
+    EXPECT_EQ(records[1].contents, "ab\nc");
+    EXPECT_TRUE(parseMonkeySaveLog("save 3 frame").empty());
 }
 
 // Four runs of 200 s each start and win levels from the wheel and from the caves, open the panels

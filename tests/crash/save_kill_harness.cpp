@@ -3,8 +3,9 @@
 // 76 and 11 rows, and every change the game had shown still there, no change half made.
 //
 //   save_kill_harness --jumpgame EXE --replays DIR [--kills N] [--seed S] [--work DIR]
+//                     [--monkey SEED,SEED,... [--frames N]]
 //
-// Two kinds of runs are killed, in turn:
+// Without --monkey, two kinds of runs are killed, in turn:
 // - the economy driver (this program with "drive"): the game's own code spends and credits
 //   stamina, pays video rewards, buys and equips characters and draws the lottery, on a
 //   simulated clock, and prints the file's state after each change (what the screen would
@@ -13,6 +14,13 @@
 // - the game itself, winning a level from its committed replay (jumpgame --headless --level N
 //   --replay): first-run seeding, then the win screen's write. After a kill the file must hold
 //   no tables yet, the first-run state, or the state after the win, and nothing else.
+// With --monkey, the runs killed are the seeded monkey playing the whole game through its
+// screens (jumpgame --headless --monkey SEED --frames N --save-states ...: levels won from their
+// replays, characters bought, the lottery drawn, the stamina clock ticking on a simulated
+// clock), the seeds taken in turn. The monkey writes the save's contents after every frame that
+// changed it (app/MonkeySaveLog.h); one run of each seed not killed gives every state in order.
+// After a kill the file must hold the last state the killed run had written, or the next one
+// of the run not killed (the change then in flight), and nothing else.
 // Each killed file is then opened by the game once more (this program with "start"), which
 // must leave the player's state as it found it (or make the first-run state of an empty one).
 #include <fcntl.h>
@@ -37,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "MonkeySaveLog.h"
 #include "core/Global.h"
 #include "economy/BodyPowerTimeCheck.h"
 #include "economy/CharacterLedger.h"
@@ -86,21 +95,15 @@ FileState readState(const std::string& path, bool readOnly = false) {
     }
     s.readable = true;
     s.sound = one(db, "pragma integrity_check") == "ok";
-    const std::pair<const char*, const char*> tables[] = {
-        {"playerVirtue", "quote(id)||','||quote(name)||','||quote(status)||','||quote(price)"},
-        {"passData", "quote(passNum)||','||quote(status)||','||quote(starNum)"},
-        {"keyAndValue", "quote(key)||','||quote(value)"}};
-    for (const auto& [table, columns] : tables) {
+    for (const char* table : {"playerVirtue", "passData", "keyAndValue"}) {
         if (one(db, std::string("select count(*) from sqlite_master where type = 'table' and name = '") +
                         table + "'") != "1")
             continue;
         ++s.tables;
         s.counts[table] = std::atoi(one(db, std::string("select count(*) from ") + table).c_str());
-        s.rows += std::string(table) + ":" +
-                  one(db, std::string("select group_concat(r, ';') from (select ") + columns + " as r from " +
-                              table + " order by rowid)") +
-                  "\n";
     }
+    // As the monkey writes them, so that the two compare.
+    s.rows = saveContents(db);
     sqlite3_close(db);
     return s;
 }
@@ -190,6 +193,7 @@ int start(const std::string& dir) {
 
 struct Run {
     std::string output;
+    std::string states;  // what the child wrote on its descriptor 3 (the monkey's save states)
     bool killed = false;
     int status = 0;
     int journals = 0;  // write transactions begun (the journal file made) in the data folder
@@ -202,21 +206,25 @@ struct KillPlan {
     int journal = 0;                      // > 0: count journals instead
 };
 
-// Runs argv with stdout captured, watching `dataDir` for journals, and kills it as planned.
+// Runs argv with stdout and descriptor 3 captured, watching `dataDir` for journals, and kills it
+// as planned.
 Run runChild(const std::vector<std::string>& args, const std::string& dataDir, KillPlan plan) {
-    int out[2];
-    if (pipe(out) != 0) std::abort();
+    int out[2], states[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(states, O_CLOEXEC) != 0) std::abort();
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch < 0 || inotify_add_watch(watch, dataDir.c_str(), IN_CREATE) < 0) std::abort();
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0) std::abort();
     if (pid == 0) {
+        // Every descriptor made here closes at exec; the three kept are copies without that.
         dup2(out[1], 1);
-        int devnull = ::open("/dev/null", O_WRONLY);
+        int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (devnull >= 0) dup2(devnull, 2);
-        close(out[0]);
-        close(out[1]);
+        if (states[1] == 3)
+            fcntl(3, F_SETFD, 0);
+        else
+            dup2(states[1], 3);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -224,12 +232,15 @@ Run runChild(const std::vector<std::string>& args, const std::string& dataDir, K
         _exit(127);
     }
     close(out[1]);
+    close(states[1]);
     Run run;
-    std::thread reader([&] {
+    auto readAll = [](int fd, std::string& into) {
         char buffer[4096];
         ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, size_t(n));
-    });
+        while ((n = read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, size_t(n));
+    };
+    std::thread reader([&] { readAll(out[0], run.output); });
+    std::thread stateReader([&] { readAll(states[0], run.states); });
     int status = 0;
     bool exited = false;
     bool killSent = false;
@@ -257,7 +268,9 @@ Run runChild(const std::vector<std::string>& args, const std::string& dataDir, K
         exited = waitpid(pid, &status, killSent ? 0 : WNOHANG) == pid;
     }
     reader.join();
+    stateReader.join();
     close(out[0]);
+    close(states[0]);
     close(watch);
     run.killed = killSent && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -319,6 +332,221 @@ void checkRestart(Tally& tally, const std::string& self, const std::string& dir,
     if (after.rows != expected) fail(tally, "the start after the kill changed the player's state");
 }
 
+// ---- the monkey ---------------------------------------------------------------------------
+
+// The save's contents, table by table, as rows of text (keyAndValue as key -> value).
+struct Contents {
+    std::map<std::string, std::vector<std::string>> tables;
+    std::map<std::string, std::string> counters;
+};
+
+Contents parseContents(const std::string& text) {
+    Contents c;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::vector<std::string>& rows = c.tables[line.substr(0, colon)];
+        for (size_t at = colon + 1; at <= line.size();) {
+            size_t next = line.find(';', at);
+            if (next == std::string::npos) next = line.size();
+            rows.push_back(line.substr(at, next - at));
+            at = next + 1;
+        }
+        if (line.compare(0, colon, "keyAndValue") == 0)
+            for (const std::string& row : rows)
+                if (const size_t comma = row.find("','"); comma != std::string::npos)
+                    c.counters[row.substr(1, comma - 1)] = row.substr(comma + 3, row.size() - comma - 4);
+    }
+    return c;
+}
+
+// What kind of write made `next` of `prev`: told by what changed and by what was in front.
+std::string kindOfChange(const std::string& prev, const MonkeySaveRecord& next) {
+    if (prev.empty()) return "first run";
+    if (next.phase == "clock") return "stamina tick";
+    if (next.phase == "exit") return "at exit";
+    Contents a = parseContents(prev), b = parseContents(next.contents);
+    auto counter = [](const Contents& c, const char* key) {
+        auto it = c.counters.find(key);
+        return it == c.counters.end() ? 0LL : std::atoll(it->second.c_str());
+    };
+    const bool lottery = next.front.find("lottery") != std::string::npos;
+    if (a.tables["passData"] != b.tables["passData"]) return "level won";
+    if (counter(a, "unlockChapter") != counter(b, "unlockChapter")) return "chapter unlocked";
+    if (a.tables["playerVirtue"] != b.tables["playerVirtue"]) {
+        if (lottery) return "lottery";
+        return counter(a, "coin") != counter(b, "coin") ? "purchase" : "equip";
+    }
+    if (lottery && counter(a, "coin") != counter(b, "coin")) return "lottery";
+    if (counter(b, "bodyPowerNum") < counter(a, "bodyPowerNum")) return "stamina spent";
+    if (counter(b, "coin") > counter(a, "coin")) return "coins rewarded";
+    if (counter(b, "bodyPowerNum") > counter(a, "bodyPowerNum")) return "stamina bought";
+    std::string keys;
+    for (const auto& [key, value] : b.counters)
+        if (a.counters[key] != value) keys += (keys.empty() ? "" : ",") + key;
+    return "other (" + keys + ")";
+}
+
+struct MonkeyReference {
+    unsigned seed = 0;
+    std::vector<MonkeySaveRecord> states;  // every change, in order
+    std::vector<std::string> kinds;        // of each change
+    std::chrono::microseconds time{};
+    int journals = 0;
+};
+
+std::vector<std::string> monkeyArgs(const std::string& jumpgame, const std::string& replays, unsigned seed,
+                                    unsigned frames, const std::string& dir) {
+    return {jumpgame,        "--headless",
+            "--monkey",      std::to_string(seed),
+            "--frames",      std::to_string(frames),
+            "--data-dir",    dir,
+            "--replays",     replays,
+            "--save-states", "/dev/fd/3"};
+}
+
+bool journalLeft(const std::string& dir) {
+    std::error_code ec;
+    return fs::file_size(dir + "/" + kSave + "-journal", ec) > 0 && !ec;
+}
+
+int runMonkeyKills(const std::string& self, const std::string& jumpgame, const std::string& replays,
+                   const std::string& work, const std::vector<unsigned>& seeds, unsigned frames, int kills,
+                   unsigned seed) {
+    auto fresh = [&](const std::string& name) {
+        const std::string dir = work + "/" + name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    };
+    // What a start of the game makes of an empty folder.
+    std::string firstRun;
+    {
+        const std::string dir = fresh("first-run");
+        runChild({self, "start", dir}, dir, KillPlan{});
+        firstRun = readState(dir + "/" + kSave).rows;
+    }
+    std::vector<MonkeyReference> references;
+    std::map<std::string, int> changes;  // the kinds of change of the runs not killed
+    for (unsigned monkey : seeds) {
+        const std::string dir = fresh("reference");
+        const auto t0 = std::chrono::steady_clock::now();
+        Run r = runChild(monkeyArgs(jumpgame, replays, monkey, frames, dir), dir, KillPlan{});
+        MonkeyReference ref;
+        ref.seed = monkey;
+        ref.time =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+        ref.journals = r.journals;
+        ref.states = parseMonkeySaveLog(r.states);
+        if (r.status != 0 || ref.states.empty()) {
+            std::fprintf(stderr, "the monkey's seed %u did not run through (status %d, %zu save states)\n",
+                         monkey, r.status, ref.states.size());
+            return 1;
+        }
+        // A write after the last frame (none is known) is a change like any other.
+        const std::string last = readState(dir + "/" + kSave).rows;
+        if (last != ref.states.back().contents) ref.states.push_back({frames + 1, "exit", "exit", last});
+        std::string prev;
+        for (const MonkeySaveRecord& state : ref.states) {
+            ref.kinds.push_back(kindOfChange(prev, state));
+            ++changes[ref.kinds.back()];
+            prev = state.contents;
+        }
+        std::printf("monkey seed %u: %zu changes of the save in %u frames, %d write transactions, %lld ms:",
+                    monkey, ref.states.size(), frames, ref.journals, (long long)(ref.time.count() / 1000));
+        for (size_t i = 0; i < ref.states.size(); ++i)
+            std::printf("%s %s %u", i ? "," : "", ref.kinds[i].c_str(), ref.states[i].frame);
+        std::printf("\n");
+        references.push_back(std::move(ref));
+    }
+
+    Tally tally;
+    std::map<std::string, int> byWrite;  // the change in flight at the kill, and what became of it
+    int midWrite = 0;
+    std::mt19937 random(seed);
+    for (int k = 0; tally.kills < kills && k < 4 * kills; ++k) {
+        const MonkeyReference& ref = references[size_t(k) % references.size()];
+        const std::string dir = fresh("killed");
+        const std::string path = dir + "/" + kSave;
+        // Half the kills come a moment (up to 3 ms) after a write transaction began, the others
+        // at any time of the run.
+        KillPlan plan;
+        if (k / int(references.size()) % 2 == 0 && ref.journals > 0) {
+            plan.journal = 1 + int(random() % unsigned(ref.journals));
+            plan.after = std::chrono::microseconds(random() % 3000);
+        } else {
+            plan.after = std::chrono::microseconds(random() % uint64_t(ref.time.count() + 1));
+        }
+        Run r = runChild(monkeyArgs(jumpgame, replays, ref.seed, frames, dir), dir, plan);
+        if (!r.killed) {
+            ++tally.finished;
+            continue;
+        }
+        ++tally.kills;
+        const std::string where = "monkey seed " + std::to_string(ref.seed) + " killed";
+        const std::vector<MonkeySaveRecord> shown = parseMonkeySaveLog(r.states);
+        bool same = shown.size() <= ref.states.size();
+        for (size_t i = 0; same && i < shown.size(); ++i) same = shown[i].contents == ref.states[i].contents;
+        if (!same) {
+            fail(tally, where + ": its run wrote other save states than the run not killed");
+            continue;
+        }
+        const bool inWrite = journalLeft(dir);
+        const FileState s = readState(path);
+        if (!checkSound(tally, s, path)) continue;
+        const std::string lastShown = shown.empty() ? std::string() : shown.back().contents;
+        const size_t next = shown.size();
+        const bool landed = next < ref.states.size() && s.rows == ref.states[next].contents;
+        if (s.rows != lastShown && !landed) {
+            std::string what = where + " after " + std::to_string(shown.size()) + " changes shown";
+            if (!shown.empty()) what += " (the last at frame " + std::to_string(shown.back().frame) + ")";
+            if (next < ref.states.size())
+                what +=
+                    ", the next a " + ref.kinds[next] + " at frame " + std::to_string(ref.states[next].frame);
+            fail(tally, what + ": the file holds another state");
+            continue;
+        }
+        const std::string found = s.rows.empty()                          ? "monkey: before any table"
+                                  : s.rows == ref.states.front().contents ? "monkey: first run"
+                                  : landed ? "monkey: the change in flight, landed"
+                                           : "monkey: last change shown";
+        ++tally.found[found];
+        midWrite += inWrite;
+        if (next < ref.states.size())
+            ++byWrite[ref.kinds[next] + (landed    ? ": landed"
+                                         : inWrite ? ": killed inside it, rolled back"
+                                                   : ": not begun or not yet committed")];
+        checkRestart(tally, self, dir, firstRun);
+    }
+
+    std::printf(
+        "save kill harness (monkey): %d runs killed with SIGKILL (%d finished before their kill), seed %u,"
+        " monkey seeds",
+        tally.kills, tally.finished, seed);
+    for (unsigned m : seeds) std::printf(" %u", m);
+    std::printf(", %u frames each\n", frames);
+    std::printf("changes of the save in the runs not killed:\n");
+    for (const auto& [what, n] : changes) std::printf("  %-40s %d\n", what.c_str(), n);
+    std::printf("what the killed files held:\n");
+    for (const auto& [what, n] : tally.found) std::printf("  %-40s %d\n", what.c_str(), n);
+    std::printf("  (killed inside a write transaction: %d)\n", midWrite);
+    std::printf("the change in flight at the kill:\n");
+    for (const auto& [what, n] : byWrite) std::printf("  %-62s %d\n", what.c_str(), n);
+    if (tally.failures) {
+        std::printf("%d FAILURES\n", tally.failures);
+        return 1;
+    }
+    std::printf(
+        "every killed file was sound, held 27, 76 and 11 rows (or none yet), held the last change shown or"
+        " the one in flight, and was kept as it was by the next start\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,6 +557,8 @@ int main(int argc, char** argv) {
     std::string jumpgame, replays, work;
     int kills = 100;
     unsigned seed = 1;
+    std::vector<unsigned> monkeySeeds;
+    unsigned frames = 3000;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--jumpgame")
@@ -341,17 +571,40 @@ int main(int argc, char** argv) {
             seed = unsigned(std::atoi(argv[i + 1]));
         else if (a == "--work")
             work = argv[i + 1];
+        else if (a == "--frames")
+            frames = unsigned(std::atoi(argv[i + 1]));
+        else if (a == "--monkey")
+            for (const char* p = argv[i + 1]; *p;) {
+                char* end = nullptr;
+                monkeySeeds.push_back(unsigned(std::strtoul(p, &end, 10)));
+                if (end == p) {
+                    monkeySeeds.clear();
+                    kills = 0;  // a list of seeds it cannot read: the usage
+                    break;
+                }
+                p = *end == ',' ? end + 1 : end;
+            }
     }
-    if (jumpgame.empty() || replays.empty() || kills <= 0) {
-        std::fprintf(stderr, "usage: %s --jumpgame EXE --replays DIR [--kills N] [--seed S] [--work DIR]\n",
+    if (jumpgame.empty() || replays.empty() || kills <= 0 || frames == 0) {
+        std::fprintf(stderr,
+                     "usage: %s --jumpgame EXE --replays DIR [--kills N] [--seed S] [--work DIR]"
+                     " [--monkey SEED,SEED,... [--frames N]]\n",
                      argv[0]);
         return 2;
     }
     const std::string self = fs::canonical("/proc/self/exe").string();
     if (work.empty()) {
+        // On a disk rather than in memory: the commits' fsyncs make the moments a kill can land
+        // inside a write long enough to be hit.
         std::string tmpl = (fs::temp_directory_path() / "jumpgame-kill-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) return 2;
         work = tmpl;
+    }
+    if (!monkeySeeds.empty()) {
+        const int rc = runMonkeyKills(self, jumpgame, fs::absolute(replays).string(), work, monkeySeeds,
+                                      frames, kills, seed);
+        fs::remove_all(work);
+        return rc;
     }
     std::vector<int> levels;
     for (int n = 1; n <= 76; ++n)
