@@ -153,6 +153,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Opened before anything is made, so that a file that cannot be written stops the run at once.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> saveStates(nullptr, &std::fclose);
+    if (!options.saveStatesPath.empty()) {
+        saveStates.reset(std::fopen(options.saveStatesPath.c_str(), "w"));
+        if (!saveStates) {
+            std::fprintf(stderr, "jumpgame: cannot write the save states to %s: %s\n",
+                         options.saveStatesPath.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+
     // A monkey plays on a save of its own unless it is given one.
     std::string monkeyFolder;
     if (options.monkeySeed && options.dataDir.empty()) {
@@ -314,18 +325,8 @@ int main(int argc, char** argv) {
         monkey.replaysDir = options.replaysDir.empty()
                                 ? std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels"
                                 : std::filesystem::absolute(options.replaysDir).string();
-        std::FILE* saveStates = nullptr;
-        if (!options.saveStatesPath.empty()) {
-            saveStates = std::fopen(options.saveStatesPath.c_str(), "w");
-            if (!saveStates)
-                std::fprintf(stderr, "jumpgame: cannot write the save states to %s: %s\n",
-                             options.saveStatesPath.c_str(), std::strerror(errno));
-        }
-        monkey.saveStates = saveStates;
-        rc = options.saveStatesPath.empty() || saveStates
-                 ? runMonkeyAndReport(monkey, app, stdout, stderr, folders.data + "jumpgame.log")
-                 : 2;
-        if (saveStates) std::fclose(saveStates);
+        monkey.saveStates = saveStates.get();
+        rc = runMonkeyAndReport(monkey, app, stdout, stderr, folders.data + "jumpgame.log");
     } else if (options.headless) {
         eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
         // A replay runs one frame past its last one; lastFrame() is capped, so this cannot wrap.

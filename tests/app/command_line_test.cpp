@@ -47,6 +47,9 @@ const BadCase kBadCases[] = {
     {{"--headless", "--monkey", "1", "--replay", "x.replay"},
      "--monkey plays the game from its first screen: leave out --replay, --autoplay, --check-level, --level "
      "and --cave"},
+    {{"--headless", "--save-states", "s.txt"},
+     "--save-states writes what a --monkey run saved: add --monkey SEED"},
+    {{"--headless", "--monkey", "1", "--save-states", ""}, "--save-states needs a file"},
     {{"--bogus"}, "unknown option --bogus"},
 };
 
@@ -72,9 +75,13 @@ TEST(CommandLineTest, ValuesAtTheEdgesAreTaken) {
     EXPECT_EQ(options.level, 1);
     EXPECT_FALSE(options.monkeySeed);
     CommandLine monkey;
-    ASSERT_TRUE(parse({"--headless", "--monkey", "4294967295", "--replays", "r"}, monkey, error)) << error;
+    ASSERT_TRUE(
+        parse({"--headless", "--monkey", "4294967295", "--replays", "r", "--save-states", "/dev/fd/3"},
+              monkey, error))
+        << error;
     EXPECT_EQ(monkey.monkeySeed, 4294967295u);
     EXPECT_EQ(monkey.replaysDir, "r");
+    EXPECT_EQ(monkey.saveStatesPath, "/dev/fd/3");
 }
 
 }  // namespace

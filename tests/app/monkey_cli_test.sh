@@ -27,6 +27,18 @@ cmp -s "$tmp/first" "$tmp/second" || fail "seed 3 played another game the second
 TMPDIR="$tmp/temp" "$game" --headless --monkey 4 --frames 900 >"$tmp/other" 2>/dev/null
 cmp -s "$tmp/first" "$tmp/other" && fail "seeds 3 and 4 played the same game"
 
+# --save-states: a record per change of the save, the first as the splash gives way (first run);
+# a file that cannot be written is refused with exit status 2 before anything is made.
+"$game" --headless --monkey 3 --frames 900 --data-dir "$tmp/states" --save-states "$tmp/states.txt" >/dev/null 2>&1 ||
+  fail "seed 3 with --save-states failed"
+grep -q "^save [0-9]* frame [0-9]* splash$" "$tmp/states.txt" && grep -q "^keyAndValue:'coin'," "$tmp/states.txt" || fail "no record of the first run: $(head -c 200 "$tmp/states.txt")"
+"$game" --headless --monkey 3 --frames 10 --save-states "$tmp/nowhere/states.txt" >/dev/null 2>"$tmp/err"
+status=$?
+[ "$status" -eq 2 ] || fail "an unwritable --save-states exited with $status, not 2"
+grep -q "^jumpgame: cannot write the save states to $tmp/nowhere/states.txt" "$tmp/err" || fail "no message for it"
+TMPDIR="$tmp/temp" "$game" --headless --monkey 3 --frames 10 --save-states "$tmp/nowhere/states.txt" >/dev/null 2>&1
+[ -z "$(ls -A "$tmp/temp")" ] || fail "a refused --save-states left a temporary save behind: $(ls "$tmp/temp")"
+
 # A save in which level 5 is open while level 2 is not: the first check once the loading
 # screen has read it fails.
 "$game" --headless --frames 400 --data-dir "$tmp/data" >/dev/null 2>&1
