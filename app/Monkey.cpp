@@ -87,7 +87,7 @@ public:
         haveView_ = false;
         frontBefore_ = view_.front();
         // The stamina worker's writes of this move of the clock have landed.
-        saveLog_.note(frame, "clock", frontBefore_);
+        noteSave(frame, "clock");
         followLevels(frame);
         input_.queueFrame(frame, view_);
     }
@@ -103,7 +103,7 @@ public:
             fail(frame, why);
             return;
         }
-        saveLog_.note(frame, "frame", frontBefore_);
+        noteSave(frame, "frame");
         if (options_.afterFrame) options_.afterFrame(frame);
     }
 
@@ -133,6 +133,14 @@ private:
         result_.failure = why;
         result_.failedFrame = frame;
         eng::Director::getInstance()->end();
+    }
+
+    // Under the hub's lock, as the invariants read: the game's writers hold it through a bracket.
+    void noteSave(unsigned frame, const char* phase) {
+        if (!options_.saveStates) return;
+        std::unique_lock<std::mutex> lock;
+        if (Global::hasInstance()) lock = std::unique_lock<std::mutex>(Global::getInstance()->dataLock);
+        saveLog_.note(frame, phase, frontBefore_);
     }
 
     void advanceClock(int seconds) {

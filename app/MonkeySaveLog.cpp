@@ -7,13 +7,17 @@
 
 namespace {
 
-std::string firstText(sqlite3* db, const std::string& sql) {
+// The first column of the first row; `ok` turns false when the statement fails.
+std::string firstText(sqlite3* db, const std::string& sql, bool* ok = nullptr) {
     sqlite3_stmt* stmt = nullptr;
     std::string out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
         const unsigned char* text = sqlite3_column_text(stmt, 0);
         out = text ? reinterpret_cast<const char*>(text) : "";
+    } else if (rc != SQLITE_DONE && ok) {
+        *ok = false;
     }
     sqlite3_finalize(stmt);
     return out;
@@ -21,26 +25,26 @@ std::string firstText(sqlite3* db, const std::string& sql) {
 
 }  // namespace
 
-std::string saveContents(sqlite3* db) {
+std::string saveContents(sqlite3* db, bool* ok) {
     // Quoted, so that a number and the same digits as text are told apart.
     static const std::pair<const char*, const char*> kTables[] = {
         {"playerVirtue", "quote(id)||','||quote(name)||','||quote(status)||','||quote(price)"},
         {"passData", "quote(passNum)||','||quote(status)||','||quote(starNum)"},
         {"keyAndValue", "quote(key)||','||quote(value)"}};
+    bool whole = true;
     std::string out;
     // One read transaction, so the three tables are of one commit.
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     for (const auto& [table, columns] : kTables) {
-        if (firstText(db,
-                      std::string("select count(*) from sqlite_master where type = 'table' and name = '") +
-                          table + "'") != "1")
-            continue;
-        out += std::string(table) + ":" +
-               firstText(db, std::string("select group_concat(r, ';') from (select ") + columns +
-                                 " as r from " + table + " order by rowid)") +
-               "\n";
+        const std::string exists =
+            std::string("select count(*) from sqlite_master where type = 'table' and name = '") + table + "'";
+        if (firstText(db, exists, &whole) != "1") continue;
+        const std::string rows = std::string("select group_concat(r, ';') from (select ") + columns +
+                                 " as r from " + table + " order by rowid)";
+        out += std::string(table) + ":" + firstText(db, rows, &whole) + "\n";
     }
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    if (ok) *ok = whole;
     return out;
 }
 
@@ -96,6 +100,8 @@ bool MonkeySaveLog::changed() {
         }
         device_ = st.st_dev;
         inode_ = st.st_ino;
+        // Another program may hold the file for a moment.
+        sqlite3_busy_timeout(db_, 2000);
     }
     const std::string version = firstText(db_, "pragma data_version");
     const int64_t now = std::strtoll(version.c_str(), nullptr, 10);
@@ -106,7 +112,12 @@ bool MonkeySaveLog::changed() {
 
 void MonkeySaveLog::note(unsigned frame, const char* phase, const std::string& front) {
     if (!out_ || !changed()) return;
-    std::string now = db_ ? saveContents(db_) : std::string();
+    bool whole = true;
+    std::string now = db_ ? saveContents(db_, &whole) : std::string();
+    if (!whole) {
+        dataVersion_.reset();  // read again at the next call
+        return;
+    }
     if (now == last_) return;
     last_ = std::move(now);
     std::fprintf(out_, "save %u %s %zu %s\n", frame, phase, last_.size(), front.c_str());

@@ -25,7 +25,8 @@ struct sqlite3;
 
 // Every row of the three tables (playerVirtue, passData, keyAndValue, those that exist) in
 // file order, each value quoted as SQL quotes it: one line per table. Empty without tables.
-std::string saveContents(sqlite3* db);
+// `ok` (when given) is false when a read failed (the file locked, say): the text is not whole.
+std::string saveContents(sqlite3* db, bool* ok = nullptr);
 
 struct MonkeySaveRecord {
     unsigned frame = 0;
@@ -44,7 +45,8 @@ public:
     MonkeySaveLog(const MonkeySaveLog&) = delete;
     MonkeySaveLog& operator=(const MonkeySaveLog&) = delete;
 
-    // Writes a record when the file holds other contents than at the last call.
+    // Writes a record when the file holds other contents than at the last call. The caller
+    // holds the lock the game's writers hold (a bracket in flight is not read half way).
     void note(unsigned frame, const char* phase, const std::string& front);
 
 private:

@@ -490,10 +490,25 @@ int runMonkeyKills(const std::string& self, const std::string& jumpgame, const s
         ++tally.kills;
         const std::string where = "monkey seed " + std::to_string(ref.seed) + " killed";
         const std::vector<MonkeySaveRecord> shown = parseMonkeySaveLog(r.states);
-        bool same = shown.size() <= ref.states.size();
-        for (size_t i = 0; same && i < shown.size(); ++i) same = shown[i].contents == ref.states[i].contents;
-        if (!same) {
-            fail(tally, where + ": its run wrote other save states than the run not killed");
+        size_t differs = 0;
+        while (differs < shown.size() && differs < ref.states.size() &&
+               shown[differs].contents == ref.states[differs].contents)
+            ++differs;
+        if (differs < shown.size()) {
+            std::string what = where + ": its run wrote other save states than the run not killed: state " +
+                               std::to_string(differs) + " (frame " + std::to_string(shown[differs].frame) +
+                               ", " + shown[differs].phase + ", " + shown[differs].front + ")";
+            if (differs < ref.states.size()) {
+                const std::string& a = ref.states[differs].contents;
+                const std::string& b = shown[differs].contents;
+                size_t at = 0;
+                while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+                const size_t from = at < 60 ? 0 : at - 60;
+                what += " against frame " + std::to_string(ref.states[differs].frame) + " (" +
+                        ref.states[differs].phase + "): ..." + a.substr(from, 120) + " | ..." +
+                        b.substr(from, 120);
+            }
+            fail(tally, what);
             continue;
         }
         const bool inWrite = journalLeft(dir);
