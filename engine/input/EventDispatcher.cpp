@@ -335,10 +335,26 @@ void EventDispatcher::dispatchEvent(Event* event) {
     }
     if (event->getType() == Event::Type::Mouse) {
         auto* mouseEvent = static_cast<EventMouse*>(event);
+        // The wheel belongs to the pointer as much as its buttons do: a modal touch listener (a
+        // dialog) holds it back from every listener drawn below it, as it holds back touches.
+        auto isModalTouch = [this](const EventListener* l) {
+            return l->type_ == EventListener::Type::TouchOneByOne && isListenerActive(l) && l->node_ &&
+                   static_cast<const EventListenerTouchOneByOne*>(l)->isModal();
+        };
+        std::vector<const Node*> nodes;
+        for (const EventListener* l : listeners_)
+            if (l->node_ && (isModalTouch(l) || l->type_ == EventListener::Type::Mouse))
+                nodes.push_back(l->node_);
+        const DrawOrder order = drawOrder(std::move(nodes));
+        int cover = -1;
+        for (const EventListener* l : listeners_)
+            if (isModalTouch(l) && l->node_->isRunning() && !l->node_->isPaused())
+                cover = std::max(cover, order.of(l->node_));
         ++dispatching_;
         for (EventListener* base : orderedListeners(EventListener::Type::Mouse)) {
             if (event->isStopped()) break;
             if (!isListenerActive(base)) continue;
+            if (base->node_ && order.of(base->node_) < cover) continue;
             auto* l = static_cast<EventListenerMouse*>(base);
             if (l->onMouseScroll) l->onMouseScroll(mouseEvent->getScrollX(), mouseEvent->getScrollY(), event);
         }

@@ -44,6 +44,7 @@ public:
     // A modal listener takes every touch that begins while it is active (a dialog over the
     // screen). A touch that a listener beneath it claimed before it came ends there as
     // cancelled, not ended: what the dialog covers does not act on a finger lifted over it.
+    // The mouse wheel, the pointer's too, reaches nothing the dialog covers either.
     void setModal(bool modal) { modal_ = modal; }
     bool isModal() const { return modal_; }
 

@@ -312,6 +312,45 @@ TEST_F(TouchDispatchTest, AModalListenerThatCameAfterATouchBeganCancelsItsEndBen
     EXPECT_EQ(got, (Events{"first began", "second began", "first ended", "second ended"}));
 }
 
+// The mouse wheel goes with the pointer: a modal dialog holds it back from what it covers, while
+// the dialog's own content and what is drawn above it still get it; a dialog that is hidden,
+// paused or not modal covers nothing.
+TEST_F(TouchDispatchTest, AModalListenerHoldsTheMouseWheelBackFromWhatItCovers) {
+    auto wheel = [this](const std::string& name, Node* parent, int z) {
+        Node* n = Node::create();
+        parent->addChild(n, z);
+        auto* l = EventListenerMouse::create();
+        l->onMouseScroll = [this, name](float, float, Event*) { got.push_back(name); };
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, n);
+        return n;
+    };
+    wheel("below", scene, 0);
+    Node* dialog = Node::create();
+    scene->addChild(dialog, 10);
+    auto* modal = EventListenerTouchOneByOne::create();
+    modal->setSwallowTouches(true);
+    modal->setModal(true);
+    modal->onTouchBegan = [](Touch*, Event*) { return true; };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(modal, dialog);
+    wheel("inDialog", dialog, 0);
+    wheel("above", scene, 20);
+    auto scroll = [this] {
+        got.clear();
+        director->queueScroll(0.f, 1.f);
+        step();
+        return got;
+    };
+    EXPECT_EQ(scroll(), (Events{"above", "inDialog"}));
+    dialog->setVisible(false);
+    EXPECT_EQ(scroll(), (Events{"above", "below"}));
+    dialog->setVisible(true);
+    dialog->pause();  // its content is not
+    EXPECT_EQ(scroll(), (Events{"above", "inDialog", "below"}));
+    dialog->resume();
+    modal->setModal(false);
+    EXPECT_EQ(scroll(), (Events{"above", "inDialog", "below"}));
+}
+
 TEST_F(TouchDispatchTest, DisabledDispatcherDropsInputButForgetsEndedTouches) {
     button("a", 0, 0, 0, true);
     director->getEventDispatcher()->setEnabled(false);

@@ -349,6 +349,41 @@ TEST_F(ChapterWheel, ArrowsAndMouseWheelTurnIt) {
     EXPECT_GT(wheel->getRotation(), before - 1.f);
 }
 
+// A panel over the wheel (the online reward, the stamina and the video-coin panels, which leave
+// the wheel running under them) holds the mouse wheel back as it holds back every touch.
+TEST_F(ChapterWheel, APanelOverItHoldsTheMouseWheelBack) {
+    Global::getInstance()->unlockChapter = 4;
+    QX_NEW_HuoDong_TimeFen = QX_NEW_HuoDong_TimeMiao = 0;
+    eng::SettingsStore::getInstance()->setIntegerForKey("QX_NEW_HuoDong_TimeFen", 0);
+    eng::SettingsStore::getInstance()->setIntegerForKey("QX_NEW_HuoDong_TimeMiao", 0);
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    step();
+    TopUI* bar = wheel->getTopUI();
+    const eng::ui::Button* openers[] = {wheel->getOnlineRewardButton(), bar->getStaminaButton(),
+                                        bar->getCoinButton()};
+    for (const eng::ui::Button* opener : openers) {
+        SCOPED_TRACE(opener == openers[0] ? "online reward" : opener == openers[1] ? "stamina" : "coins");
+        const size_t before = wheel->getChildrenCount() + bar->getChildrenCount();
+        tap(menutest::worldOf(opener));
+        step(frames(0.5f));
+        ASSERT_EQ(wheel->getChildrenCount() + bar->getChildrenCount(), before + 1) << "the panel is open";
+        const float rotation = wheel->getRotation();
+        eng::Director::getInstance()->queueScroll(0.f, -1.f);
+        step(30);
+        EXPECT_FALSE(wheel->isFlinging());
+        EXPECT_EQ(wheel->getRotation(), rotation);
+        press(eng::KeyCode::ESCAPE);
+        step(2);
+        ASSERT_EQ(wheel->getChildrenCount() + bar->getChildrenCount(), before) << "Esc closes the panel";
+    }
+    // With the panels gone the mouse wheel turns the wheel again.
+    const float rotation = wheel->getRotation();
+    eng::Director::getInstance()->queueScroll(0.f, -1.f);
+    step(30);
+    EXPECT_LT(wheel->getRotation(), rotation);
+}
+
 TEST_F(ChapterWheel, BackKeyWithoutAMainMenuAsksToLeaveTheGame) {
     SelectPassRotate* wheel = openWheel();
     ASSERT_NE(wheel, nullptr);
