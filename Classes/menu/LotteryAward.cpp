@@ -1,6 +1,7 @@
 #include "menu/LotteryAward.h"
 
 #include "core/Global.h"
+#include "core/PanelSupport.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
@@ -23,6 +24,16 @@ bool LotteryAward::init(const std::string& prizeImagePath) {
     swallow->setModal(true);
     swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
+    // Esc and Enter (the gamepad's Back, East and Start) are the confirm button; no key reaches
+    // the machine's top bar beneath, whose Esc would close the machine with the panel.
+    panel::listenKeys(
+        this,
+        [this](eng::KeyCode key, bool pressed) {
+            if (!panel::isBackKey(key) && key != eng::KeyCode::ENTER) return false;
+            if (pressed) removeFromParentAndCleanup(true);
+            return true;
+        },
+        true);
     prizeImagePath_ = prizeImagePath;
     playEffect("sound/effect/lotteryAward.ogg");
 

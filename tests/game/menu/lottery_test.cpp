@@ -126,6 +126,27 @@ TEST_F(LotteryTest, ThePrizeWaitsForAPanelThatTheTopBarOpenedDuringTheDraw) {
     }
 }
 
+// Esc and Enter on the prize panel are its confirm button: they close the panel and leave the
+// machine open, as Esc closes the topmost panel everywhere else.
+TEST_F(LotteryTest, EscOrEnterOnThePrizePanelClosesOnlyThePrizePanel) {
+    for (eng::KeyCode key : {eng::KeyCode::ESCAPE, eng::KeyCode::ENTER}) {
+        SCOPED_TRACE(key == eng::KeyCode::ESCAPE ? "Esc" : "Enter");
+        setCoins(2000);
+        open();
+        draw();
+        runDraw();
+        ASSERT_NE(award(), nullptr);
+        director->queueKey(key, true);
+        director->queueKey(key, false);
+        step();
+        EXPECT_EQ(award(), nullptr);
+        EXPECT_NE(machine->getParent(), nullptr) << "the machine stays open";
+        EXPECT_EQ(closed, 0);
+        machine->removeFromParent();
+        step();
+    }
+}
+
 TEST_F(LotteryTest, TooFewCoinsShowTheNoticeAndSpendNothing) {
     setCoins(1999);
     open();
