@@ -159,4 +159,37 @@ SpriteOutline AlphaCoverage::outline(const Rect& r) const {
     return o;
 }
 
+OpaqueRows AlphaCoverage::opaqueRows(const Rect& r) const {
+    OpaqueRows rows;
+    if (empty() || allClear_) return rows;
+    const int x0 = std::max(0, int(std::ceil(r.getMinX()))),
+              x1 = std::min(width_, int(std::floor(r.getMaxX())));
+    const int y0 = std::max(0, int(std::ceil(r.getMinY()))),
+              y1 = std::min(height_, int(std::floor(r.getMaxY())));
+    if (x1 <= x0 || y1 <= y0) return rows;
+    rows.top = y0;
+    rows.spans.assign(size_t(y1 - y0), {0, 0});
+    for (int y = y0; y < y1; ++y) {
+        std::pair<int, int>& span = rows.spans[size_t(y - y0)];
+        if (allOpaque_) {
+            span = {x0, x1};
+            continue;
+        }
+        // The longest run of opaque cells, cut to the rectangle's texels.
+        const int cy = y / kCell;
+        int best0 = 0, best1 = 0, run0 = -1;
+        for (int cx = x0 / kCell, last = (x1 - 1) / kCell; cx <= last + 1; ++cx) {
+            const bool solid = cx <= last && cell(cx, cy) == Solid;
+            if (solid && run0 < 0) run0 = cx;
+            if (!solid && run0 >= 0) {
+                const int a = std::max(x0, run0 * kCell), b = std::min(x1, cx * kCell);
+                if (b - a > best1 - best0) best0 = a, best1 = b;
+                run0 = -1;
+            }
+        }
+        span = {best0, best1};
+    }
+    return rows;
+}
+
 }  // namespace eng

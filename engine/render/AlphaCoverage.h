@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Types.h"
@@ -23,6 +24,14 @@ struct SpriteOutline {
     bool wholeOpaque = false;  // every pixel of the rectangle comes out opaque
     Rect bounds;               // the rectangle trimmed to what may show (origin: top-left)
     Rect opaque;               // an opaque inner rectangle, empty when there is none worth drawing
+};
+
+// The fully opaque texels of a texture rectangle, row by row: for texel row `top + i`, the
+// longest run of opaque 2 × 2 cells inside the rectangle, [first, second) in texels (empty when
+// first >= second). What a draw of the rectangle is sure to cover, for the occlusion test.
+struct OpaqueRows {
+    int top = 0;
+    std::vector<std::pair<int, int>> spans;
 };
 
 class AlphaCoverage {
@@ -42,6 +51,8 @@ public:
 
     // The outline of a texture rectangle (texels, origin top-left).
     SpriteOutline outline(const Rect& rect) const;
+    // Its opaque texels row by row (nothing for an empty coverage).
+    OpaqueRows opaqueRows(const Rect& rect) const;
 
 private:
     enum : uint8_t { Clear = 0, Solid = 1, Mixed = 2 };

@@ -54,6 +54,7 @@ bool Texture2D::upload(const uint8_t* rgba, int width, int height) {
     ++generation_;
     coverage_ = {};
     outlines_.clear();
+    opaqueRows_.clear();
     width_ = width;
     height_ = height;
     if (GraphicsDevice* device = graphicsDevice()) {
@@ -71,6 +72,17 @@ const SpriteOutline& Texture2D::outlineFor(const Rect& rect) const {
     auto key = std::make_tuple(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     auto it = outlines_.find(key);
     if (it == outlines_.end()) it = outlines_.emplace(key, coverage_.outline(rect)).first;
+    return it->second;
+}
+
+const OpaqueRows& Texture2D::opaqueRowsFor(const Rect& rect) const {
+    auto key = std::make_tuple(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    auto it = opaqueRows_.find(key);
+    if (it == opaqueRows_.end()) {
+        // A rectangle that changes every frame (a bar filling up) must not grow this for ever.
+        if (opaqueRows_.size() >= kMaxOpaqueRows) opaqueRows_.clear();
+        it = opaqueRows_.emplace(key, coverage_.opaqueRows(rect)).first;
+    }
     return it->second;
 }
 

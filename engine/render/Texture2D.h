@@ -3,6 +3,7 @@
 // (for render-target textures: the bottom row of what was drawn, see RenderTexture).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <tuple>
@@ -43,6 +44,8 @@ public:
     const AlphaCoverage& getCoverage() const { return coverage_; }
     // The visible part of a texture rectangle (texels, origin top-left), kept per rectangle.
     const SpriteOutline& outlineFor(const Rect& rect) const;
+    // Its opaque texels row by row, kept per rectangle (nothing without a coverage).
+    const OpaqueRows& opaqueRowsFor(const Rect& rect) const;
     // Changes whenever new pixels are uploaded, so holders of an outline know it is stale.
     unsigned getGeneration() const { return generation_; }
 
@@ -53,6 +56,8 @@ private:
     int width_ = 0;
     AlphaCoverage coverage_;
     mutable std::map<std::tuple<float, float, float, float>, SpriteOutline> outlines_;
+    static constexpr size_t kMaxOpaqueRows = 256;
+    mutable std::map<std::tuple<float, float, float, float>, OpaqueRows> opaqueRows_;
     unsigned generation_ = 0;
     int height_ = 0;
     uint32_t name_ = 0;
