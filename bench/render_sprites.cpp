@@ -61,6 +61,7 @@ void BM_MovingSprites(benchmark::State& state) {
     state.counters["batches_broken"] = stats.batchesBroken;
     state.counters["pixels"] = double(stats.pixelsSubmitted);
     state.counters["culled"] = stats.culled;
+    state.counters["pixels_left_out"] = double(stats.pixelsLeftOut);
     ctx->renderer()->setFillSaving(true);
     eng::Director::destroyInstance();
     eng::TextureCache::getInstance()->removeAllTextures();

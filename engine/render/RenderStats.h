@@ -25,6 +25,9 @@ struct RenderStats {
     uint64_t pixelsOpaque = 0;
     // Quads and triangle lists dropped because they lay wholly outside the target.
     unsigned culled = 0;
+    // Pixels of quads cut away or dropped before drawing because opaque pixels drawn later
+    // cover them (counted in pixelsSubmitted all the same). The GL backend only.
+    uint64_t pixelsLeftOut = 0;
 };
 
 // Counts one frame. The view is the current target in design coordinates, (0, 0) to
@@ -49,6 +52,7 @@ public:
     // Takes back the pixels of a quad that a draw's own opaque middle is sure to hide.
     void subtractQuadPixels(const Vertex* corners);
     void addDrawCall() { ++current_.drawCalls; }
+    void addLeftOut(uint64_t pixels) { current_.pixelsLeftOut += pixels; }
     void addBrokenBatch() { ++current_.batchesBroken; }
 
     const RenderStats& current() const { return current_; }

@@ -10,6 +10,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/OcclusionMask.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
@@ -121,6 +122,16 @@ struct GLES2Renderer::State {
     std::vector<GpuVertex> staging;
     std::vector<uint16_t> stagingIndices;
     std::vector<Run> stagingRuns;
+    // The segment's quads in the order they were drawn, for the occlusion test at its end.
+    struct QuadRecord {
+        bool front;       // in the opaque draws
+        uint32_t vertex;  // its first corner there
+        const Texture2D* texture;
+        bool wholeOpaque;   // every pixel it draws is opaque
+        bool opaqueTexels;  // its opaque texels come out opaque
+    };
+    std::vector<QuadRecord> quads;
+    OcclusionMask occlusion;
     FrameCounter counter;
 
     bool writingStencil = false;
@@ -241,6 +252,7 @@ void GLES2Renderer::beginFrame(const Color4F& clearColor) {
     s_->opaqueVertices.clear();
     s_->opaqueIndices.clear();
     s_->opaques.clear();
+    s_->quads.clear();
     if (s_->targets.size() == 1) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, s_->windowWidth, s_->windowHeight);
@@ -278,18 +290,19 @@ RenderStats GLES2Renderer::getFrameStats() const {
 
 // --- batching ---
 
-void GLES2Renderer::submit(const Texture2D* texture, GLProgram* program, const BlendFunc& blend,
-                           const Vertex* v, size_t count, const uint16_t* idx, size_t indexCount, bool opaque,
-                           bool sameDepth, bool cull) {
+GLES2Renderer::Placed GLES2Renderer::submit(const Texture2D* texture, GLProgram* program,
+                                            const BlendFunc& blend, const Vertex* v, size_t count,
+                                            const uint16_t* idx, size_t indexCount, bool opaque,
+                                            bool sameDepth, bool cull) {
     State& s = *s_;
     Target& t = s.top();
-    if (t.discard || count == 0 || indexCount == 0) return;
-    if (cull && isFillSaving() && s.counter.cull(v, count)) return;
+    if (t.discard || count == 0 || indexCount == 0) return {};
+    if (cull && isFillSaving() && s.counter.cull(v, count)) return {};
     if (count > kMaxBatchVertices) {
         static bool told = false;
         if (!told) log("GLES2Renderer: a triangle list of %zu vertices is too big to draw; split it", count);
         told = true;
-        return;
+        return {};
     }
     if (t.depthSerial >= kDepthSteps && !sameDepth) {
         // Everything so far is drawn; the depth buffer starts again.
@@ -312,15 +325,73 @@ void GLES2Renderer::submit(const Texture2D* texture, GLProgram* program, const B
     }
     State::Run& run = front ? s.opaques.back() : s.batches.back();
     const auto base = uint16_t(run.vertexCount);
+    const Placed placed{true, front, uint32_t(vertices.size())};
     for (size_t i = 0; i < count; ++i) vertices.push_back({v[i].x, v[i].y, z, v[i].u, v[i].v, v[i].color});
     for (size_t i = 0; i < indexCount; ++i) indices.push_back(uint16_t(base + idx[i]));
     run.vertexCount += uint32_t(count);
     run.indexCount += uint32_t(indexCount);
+    return placed;
 }
 
 void GLES2Renderer::drawQuad(const QuadCommand& quad) {
     static constexpr uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
-    submit(quad.texture, quad.program, quad.blend, quad.vertices, 4, kQuad, 6, quad.opaque, false, true);
+    recordQuad(quad, submit(quad.texture, quad.program, quad.blend, quad.vertices, 4, kQuad, 6, quad.opaque,
+                            false, true));
+}
+
+// A quad just submitted, for the occlusion test at the end of its segment. Under a clip or
+// while the stencil is marked, draws do not paint every pixel they cover: none is recorded.
+// Nor is a quad with its own program, whose vertex shader may put it elsewhere.
+void GLES2Renderer::recordQuad(const QuadCommand& quad, const Placed& placed) {
+    State& s = *s_;
+    if (!placed.drawn || quad.program || !isFillSaving() || s.writingStencil || !s.top().clips.empty())
+        return;
+    const bool opaqueTexels =
+        quad.texture && drawsOpaqueTexelsUnchanged(quad.vertices[0].color.a, quad.blend, quad.program);
+    bool sameColour = true;
+    for (int k = 1; k < 4; ++k) sameColour = sameColour && quad.vertices[k].color == quad.vertices[0].color;
+    s.quads.push_back({placed.front, placed.at, quad.texture, quad.opaque, opaqueTexels && sameColour});
+}
+
+// Back to front over the segment's quads: each is cut to what later opaque pixels leave
+// showing (a hidden one folds into a point, which draws nothing), then adds its own opaque
+// pixels to the mask. The picture is the same, with fewer pixels shaded.
+void GLES2Renderer::cutHiddenQuads() {
+    State& s = *s_;
+    if (s.quads.empty()) return;
+    const Target& t = s.top();
+    const float w = std::max(1.f, t.viewWidth), h = std::max(1.f, t.viewHeight);
+    s.occlusion.reset(t.width, t.height, float(t.width) / w, float(t.height) / h);
+    for (size_t i = s.quads.size(); i-- > 0;) {
+        const State::QuadRecord& r = s.quads[i];
+        State::GpuVertex* v = &(r.front ? s.opaqueVertices : s.vertices)[r.vertex];
+        OcclusionMask::Quad quad;
+        for (int k = 0; k < 4; ++k) {
+            quad.x[k] = v[k].x;
+            quad.y[k] = v[k].y;
+            quad.u[k] = v[k].u;
+            quad.v[k] = v[k].v;
+        }
+        const OcclusionMask::Quad drawn = quad;
+        switch (s.occlusion.cut(quad)) {
+            case OcclusionMask::Cut::Hidden:
+                for (int k = 1; k < 4; ++k) v[k] = v[0];
+                continue;
+            case OcclusionMask::Cut::Trimmed:
+                for (int k = 0; k < 4; ++k) {
+                    v[k].x = quad.x[k];
+                    v[k].y = quad.y[k];
+                    v[k].u = quad.u[k];
+                    v[k].v = quad.v[k];
+                }
+                break;
+            case OcclusionMask::Cut::Whole:
+                break;
+        }
+        if (r.wholeOpaque || r.opaqueTexels) s.occlusion.cover(drawn, r.texture, r.wholeOpaque);
+    }
+    s.counter.addLeftOut(s.occlusion.pixelsLeftOut());
+    s.quads.clear();
 }
 
 void GLES2Renderer::drawQuadWithOpaqueMiddle(const QuadCommand& whole, const QuadCommand& middle) {
@@ -331,8 +402,12 @@ void GLES2Renderer::drawQuadWithOpaqueMiddle(const QuadCommand& whole, const Qua
     }
     // Culled as a whole: the middle lies inside.
     if (s_->counter.cull(whole.vertices, 4)) return;
-    submit(middle.texture, middle.program, middle.blend, middle.vertices, 4, kQuad, 6, true, false, false);
-    submit(whole.texture, whole.program, whole.blend, whole.vertices, 4, kQuad, 6, false, true, false);
+    QuadCommand opaqueMiddle = middle;
+    opaqueMiddle.opaque = true;
+    recordQuad(opaqueMiddle, submit(middle.texture, middle.program, middle.blend, middle.vertices, 4, kQuad,
+                                    6, true, false, false));
+    recordQuad(whole, submit(whole.texture, whole.program, whole.blend, whole.vertices, 4, kQuad, 6, false,
+                             true, false));
     s_->counter.subtractQuadPixels(middle.vertices);
 }
 
@@ -477,6 +552,7 @@ void GLES2Renderer::flush() {
 
 void GLES2Renderer::flushSegment(bool frameEnd) {
     State& s = *s_;
+    cutHiddenQuads();
     if (s.batches.empty() && s.opaques.empty()) return;
     Binder b{s};
     const bool depth = !s.opaques.empty();

@@ -68,9 +68,17 @@ public:
     struct State;  // opaque; defined with the GL code
 
 private:
-    void submit(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex* vertices,
-                size_t count, const uint16_t* indices, size_t indexCount, bool opaque, bool sameDepth,
-                bool cull);
+    // Where submit() put a draw's vertices: in the opaque draws or the blended ones, from `at`.
+    struct Placed {
+        bool drawn = false;
+        bool front = false;
+        uint32_t at = 0;
+    };
+    void recordQuad(const QuadCommand& quad, const Placed& placed);
+    void cutHiddenQuads();
+    Placed submit(const Texture2D* texture, GLProgram* program, const BlendFunc& blend,
+                  const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount,
+                  bool opaque, bool sameDepth, bool cull);
     void flushSegment(bool frameEnd);
     std::unique_ptr<State> s_;
 };

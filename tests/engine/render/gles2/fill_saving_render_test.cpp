@@ -83,8 +83,10 @@ protected:
             EXPECT_LE(after.pixelsSubmitted, before.pixelsSubmitted) << what;
         }
         EXPECT_EQ(before.pixelsOpaque, 0u) << what;
+        EXPECT_EQ(before.pixelsLeftOut, 0u) << what;
         EXPECT_GT(after.pixelsSubmitted, 0u) << what;
         opaquePixels = after.pixelsOpaque;
+        leftOut = after.pixelsLeftOut;
         std::printf(
             "%s: pixels submitted %llu -> %llu (%llu opaque), draw calls %u -> %u, vertices %u -> %u\n", what,
             static_cast<unsigned long long>(before.pixelsSubmitted),
@@ -95,6 +97,7 @@ protected:
 
     eng::RenderStats stats;
     uint64_t opaquePixels = 0;
+    uint64_t leftOut = 0;
 };
 
 TEST_F(FillSavingTest, SpriteBenchLooksTheSame) {
@@ -110,6 +113,61 @@ TEST_F(FillSavingTest, SpriteBenchLooksTheSame) {
     expectSamePictureWithLessFill("sprite bench", Fill::NoMore);
     EXPECT_EQ(opaquePixels, 0u);
     EXPECT_GE(stats.culled, 20u);
+    // Piled up, most of what lies under the discs' opaque insides is never drawn.
+    EXPECT_GT(leftOut, stats.pixelsSubmitted / 10);
+}
+
+TEST_F(FillSavingTest, WhatLaterOpaquePixelsHideIsLeftOutAndThePictureStays) {
+    if (!ctx) return;
+    // A soft rim around an opaque core, the core off centre; and a picture with a hole.
+    std::string blob = rendertest::writePng(dir, "blob.png", 96, 64, [](int x, int y) {
+        float dx = float(x) - 40.f, dy = float(y) - 30.f;
+        float d = dx * dx / 1200.f + dy * dy / 700.f;
+        uint32_t rgb = uint32_t(x * 2) << 24 | uint32_t(y * 3) << 16 | 0x4000u;
+        return d < 0.6f ? rgb | 0xFFu : d < 1.f ? rgb | 0x70u : 0u;
+    });
+    std::string ring = rendertest::writePng(dir, "ring.png", 64, 64, [](int x, int y) {
+        int dx = x - 32, dy = y - 32;
+        bool hole = dx * dx + dy * dy < 15 * 15;
+        return hole ? 0u : uint32_t(x * 4) << 24 | 0xC020FFu;
+    });
+    std::string solid = rendertest::solidPng(dir, "solid.png", 40, 40, 0x30A050FFu);
+    scene->addChild(eng::LayerColor::create(eng::Color4B{20, 20, 40, 255}));
+    const struct {
+        const std::string* file;
+        float x, y, scale, rotation;
+        bool flipX, flipY;
+        uint8_t opacity;
+        bool additive;
+    } cases[] = {
+        {&ring, 300.3f, 300.7f, 2.f, 0.f, false, false, 255, false},
+        {&blob, 310.5f, 290.25f, 1.3f, 0.f, false, false, 255, true},
+        {&blob, 320.f, 300.f, 1.75f, 0.f, true, false, 255, false},
+        {&solid, 500.f, 300.f, 3.f, 20.f, false, false, 255, false},  // turned: covers nothing
+        {&blob, 505.5f, 305.5f, 2.2f, 0.f, false, true, 255, false},
+        {&blob, 700.f, 400.f, 1.f, 0.f, false, false, 255, false},
+        {&blob, 703.25f, 401.75f, 1.f, 0.f, true, true, 255, false},
+        {&blob, 706.5f, 403.5f, 1.f, 0.f, false, false, 255, false},
+        {&ring, 700.f, 400.f, 1.5f, 0.f, false, false, 255, false},  // the hole shows the blobs
+        {&solid, 900.f, 200.f, 2.f, 0.f, false, false, 255, false},
+        {&solid, 905.f, 205.f, 1.5f, 0.f, false, false, 128, false},  // half see-through: hides nothing
+        {&blob, 960.f, 500.f, 3.f, 0.f, false, false, 255, false},    // big enough for an opaque middle
+        {&blob, 975.5f, 510.f, 3.2f, 0.f, true, false, 255, false},
+    };
+    for (const auto& c : cases) {
+        eng::Sprite* s = eng::Sprite::create(*c.file);
+        ASSERT_NE(s, nullptr);
+        s->setPosition(c.x, c.y);
+        s->setScale(c.scale);
+        s->setRotation(c.rotation);
+        s->setFlippedX(c.flipX);
+        s->setFlippedY(c.flipY);
+        s->setOpacity(c.opacity);
+        if (c.additive) s->setBlendFunc(eng::BlendFunc::ADDITIVE);
+        scene->addChild(s);
+    }
+    expectSamePictureWithLessFill("piled sprites", Fill::NoMore);
+    EXPECT_GT(leftOut, stats.pixelsSubmitted / 100);
 }
 
 TEST_F(FillSavingTest, TrimmedSpritesLookTheSameTurnedFlippedAndCut) {
