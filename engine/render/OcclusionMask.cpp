@@ -167,26 +167,30 @@ void OcclusionMask::cover(const Quad& q, const Texture2D* texture, bool wholeOpa
     const OpaqueRows& rows = texture->opaqueRowsFor(Rect(ua * tw, va * th, (ub - ua) * tw, (vb - va) * th));
     if (rows.spans.empty()) return;
     const int rowCount = int(rows.spans.size());
+    // Both mappings are affine: texel row of a pixel row's centres, and target x of a texel x.
+    const float kv = (b.vTop - b.vBottom) / (b.maxY - b.minY) * th;
+    const float rowStep = kv / scaleY_;
+    const float rowAtZero = (b.vBottom * th + (0.5f / scaleY_ - b.minY) * kv) - 0.5f;
+    const float ku = (b.maxX - b.minX) / (b.uRight - b.uLeft);
+    const float xStep = ku * scaleX_ / tw;
+    const float xAtZero = (b.minX + (0.5f / tw - b.uLeft) * ku) * scaleX_;
     for (int y = y0; y < y1; ++y) {
         // The texel rows the linear filter reads for this pixel row.
-        const float yc = (float(y) + 0.5f) / scaleY_;
-        const float ty = (b.vBottom + (yc - b.minY) / (b.maxY - b.minY) * (b.vTop - b.vBottom)) * th - 0.5f;
+        const float ty = rowAtZero + float(y) * rowStep;
         const int r0 = int(std::floor(ty - kMargin)) - rows.top,
                   r1 = int(std::floor(ty + kMargin)) + 1 - rows.top;
         if (r0 < 0 || r1 >= rowCount) continue;
-        int a = 0, z = 0;
-        for (int r = r0; r <= r1; ++r) {
-            const auto& span = rows.spans[size_t(r)];
-            a = r == r0 ? span.first : std::max(a, span.first);
-            z = r == r0 ? span.second : std::min(z, span.second);
+        int a = rows.spans[size_t(r0)].first, z = rows.spans[size_t(r0)].second;
+        for (int r = r0 + 1; r <= r1; ++r) {
+            a = std::max(a, rows.spans[size_t(r)].first);
+            z = std::min(z, rows.spans[size_t(r)].second);
         }
         // Samples at texel x in [a, z - 1) read only texels a to z - 1.
         const float t0 = float(a) + kMargin, t1 = float(z - 1) - kMargin;
         if (!(t1 > t0)) continue;
-        // Back to design x, then to the pixels whose centres sample there.
-        const float xa = b.minX + ((t0 + 0.5f) / tw - b.uLeft) / (b.uRight - b.uLeft) * (b.maxX - b.minX);
-        const float xb = b.minX + ((t1 + 0.5f) / tw - b.uLeft) / (b.uRight - b.uLeft) * (b.maxX - b.minX);
-        const float lo = std::min(xa, xb) * scaleX_, hi = std::max(xa, xb) * scaleX_;
+        // To the pixels whose centres sample there.
+        const float xa = xAtZero + t0 * xStep, xb = xAtZero + t1 * xStep;
+        const float lo = std::min(xa, xb), hi = std::max(xa, xb);
         const int px0 = std::max(x0, int(std::ceil(lo - 0.5f))),
                   px1 = std::min(x1, int(std::floor(hi - 0.5f)) + 1);
         if (px1 > px0) setSpan(y, px0, px1);
