@@ -80,6 +80,10 @@ void Button::setSwallowTouches(bool swallow) {
 }
 
 bool Button::hitTest(const Vec2& worldPoint) const {
+    // Scaled to nothing, it covers no point (and undoing a flat transform would leave every
+    // point where it was, putting the button in the screen's corner).
+    const AffineTransform toWorld = getNodeToWorldTransform();
+    if (toWorld.a * toWorld.d - toWorld.b * toWorld.c == 0.f) return false;
     const Vec2 local = convertToNodeSpace(worldPoint);
     return Rect(0.f, 0.f, contentSize_.width, contentSize_.height).containsPoint(local);
 }

@@ -215,6 +215,31 @@ TEST_F(ButtonTest, HitRectangleFollowsTheParentsScale) {
     EXPECT_FALSE(big->hitTest({310, 200}));
 }
 
+// A button scaled to nothing, by itself or by a parent, covers no point of the screen: not its
+// place, and not the screen's corner where a point would land if nothing were undone.
+TEST_F(ButtonTest, AButtonScaledToNothingTakesNoTouch) {
+    for (bool byParent : {false, true}) {
+        SCOPED_TRACE(byParent ? "parent scaled to 0" : "button scaled to 0");
+        auto* holder = eng::Node::create();
+        scene->addChild(holder, 2);
+        Button* gone = Button::create("engine/ui/button_normal.png");
+        ASSERT_NE(gone, nullptr);
+        gone->setPosition(kInside);
+        int seen = 0;
+        gone->addTouchEventListener([&seen](eng::Ref*, TouchEventType) { ++seen; });
+        holder->addChild(gone);
+        (byParent ? static_cast<eng::Node*>(holder) : gone)->setScale(0.f);
+        Director::getInstance()->stepFrame(kDt);
+        for (const Vec2& at : {kInside, Vec2{10, 10}}) {
+            EXPECT_FALSE(gone->hitTest(at));
+            touch(Phase::Began, at);
+            touch(Phase::Ended, at);
+        }
+        EXPECT_EQ(seen, 0);
+        holder->removeFromParent();
+    }
+}
+
 TEST_F(ButtonTest, DisabledWhileHeldCancelsInsteadOfEnding) {
     touch(Phase::Began, kInside);
     button->setEnabled(false);

@@ -349,6 +349,34 @@ TEST_F(ChapterWheel, ArrowsAndMouseWheelTurnIt) {
     EXPECT_GT(wheel->getRotation(), before - 1.f);
 }
 
+// Once every online reward is claimed the button is scaled to nothing: a tap anywhere, its place
+// or the screen's corner, opens no reward panel, and a drag from the corner turns the wheel.
+TEST_F(ChapterWheel, TheOnlineRewardButtonTakesNoTouchOnceEveryRewardIsClaimed) {
+    Global::getInstance()->unlockChapter = 4;
+    auto* settings = eng::SettingsStore::getInstance();
+    settings->setIntegerForKey("LingQu_Type", 3);
+    settings->setIntegerForKey("QX_NEW_HuoDong_TimeFen", 0);
+    settings->setIntegerForKey("QX_NEW_HuoDong_TimeMiao", 0);
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    step();
+    ASSERT_EQ(wheel->getOnlineRewardButton()->getScale(), 0.f);
+    const size_t children = wheel->getChildrenCount();
+    for (eng::Vec2 at : {eng::Vec2{1203.f, 540.f}, eng::Vec2{20.f, 20.f}}) {
+        tap(at);
+        step(frames(0.5f));
+        EXPECT_EQ(wheel->getChildrenCount(), children) << at.x << "," << at.y;
+    }
+    const float rotation = wheel->getRotation();
+    touch(eng::Director::TouchPhase::Began, {20.f, 20.f});
+    step(frames(0.8f));  // held too long to coast
+    touch(eng::Director::TouchPhase::Moved, {-620.f, 20.f});
+    step();
+    touch(eng::Director::TouchPhase::Ended, {-620.f, 20.f});
+    step();
+    EXPECT_NEAR(wheel->getRotation(), rotation - 10.f, 1e-3);
+}
+
 // A panel over the wheel (the online reward, the stamina and the video-coin panels, which leave
 // the wheel running under them) holds the mouse wheel back as it holds back every touch.
 TEST_F(ChapterWheel, APanelOverItHoldsTheMouseWheelBack) {
