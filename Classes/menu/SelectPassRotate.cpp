@@ -333,7 +333,9 @@ bool SelectPassRotate::onTouchBegan(eng::Touch* touch) {
     unschedule(kTouchTimer);
     stopFling();
     touchDuration_ = 0.000001f;
-    schedule([this](float) { touchDuration_ += kTouchTick; }, kTouchTick, kTouchTimer);
+    // A frame is longer than the timer's step, so it fires once a frame: it adds the time that
+    // went by, and the duration stays the time the finger was down at any frame rate.
+    schedule([this](float elapsed) { touchDuration_ += elapsed; }, kTouchTick, kTouchTimer);
     return true;
 }
 

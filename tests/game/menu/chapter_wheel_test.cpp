@@ -142,6 +142,34 @@ TEST_F(ChapterWheel, QuickFlickCoastsButAShortOrLongOneDoesNot) {
     EXPECT_LT(wheel->getFlingSpeed(), 0.f);
 }
 
+// The touch's duration is the time the finger was down, whatever the frame rate: held 0.3 s and
+// then flicked, the wheel coasts at the speed of 400 px over that time; held 0.4 s, it does not.
+TEST_F(ChapterWheel, AFlickAfterAHoldCoastsOnlyIfTheFingerWasDownLessThanAThirdOfASecond) {
+    Global::getInstance()->unlockChapter = 4;
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    for (int held : {18, 24}) {  // frames down before the flick, which takes 2 more
+        SCOPED_TRACE(held);
+        wheel->stopFling();
+        touch(eng::Director::TouchPhase::Began, {1000.f, 400.f});
+        step(held);
+        touch(eng::Director::TouchPhase::Moved, {800.f, 400.f});
+        step();
+        touch(eng::Director::TouchPhase::Ended, {600.f, 400.f});
+        step();
+        const float down = float(held + 1) / 60.f;
+        EXPECT_NEAR(wheel->getTouchDuration(), down, 0.01f);
+        if (down < SelectPassRotate::kFlickTime) {
+            ASSERT_TRUE(wheel->isFlinging());
+            // One tick has run in the frame of the lift.
+            EXPECT_NEAR(wheel->getFlingSpeed(),
+                        -400.f / down / 75.f + SelectPassRotate::flingDecelerationFor(down), 0.2f);
+        } else {
+            EXPECT_FALSE(wheel->isFlinging());
+        }
+    }
+}
+
 TEST_F(ChapterWheel, LastLevelWithFourChaptersStartsHeldAtTheMinimum) {
     Global* hub = Global::getInstance();
     hub->unlockChapter = 4;
