@@ -551,14 +551,27 @@ void SelectPassRotate::dealUnlockChapter(eng::Ref* sender) {
     // Only the next chapter can be bought: an older sign must never lower the count.
     if (hub->unlockChapter != i + 1) return;
     if (hub->myStarNum >= kUnlockCost[size_t(i)]) {
-        panel::playEffect("sound/effect/unlockChapter.ogg");
-        hub->myStarNum -= kUnlockCost[size_t(i)];
+        // The stars and the chapter they buy land in the save file together, and the wheel
+        // opens the chapter only once the file has both: half of it would take the stars and
+        // keep the chapter shut at the next start.
+        const int balance = hub->myStarNum - kUnlockCost[size_t(i)];
+        bool stored = false;
         {
             Global::SaveBracket save(*hub);
-            save->setIntDataValue("keyAndValue", "myStarNum", hub->myStarNum, "", "");
-            save->setIntDataValue("keyAndValue", "unlockChapter", i + 2, "", "");
+            stored = save->runInTransaction([&] {
+                return save->setIntDataValue("keyAndValue", "myStarNum", balance, "", "") &&
+                       save->setIntDataValue("keyAndValue", "unlockChapter", i + 2, "", "");
+            });
+            if (stored) {
+                hub->myStarNum = balance;
+                hub->unlockChapter = i + 2;
+            }
         }
-        hub->unlockChapter = i + 2;
+        if (!stored) {
+            eng::log("SelectPassRotate: chapter %d could not be stored as unlocked; no star spent", i + 2);
+            return;
+        }
+        panel::playEffect("sound/effect/unlockChapter.ogg");
         minRotation_ = minRotationFor(hub->unlockChapter);
         refreshUnlockSigns();
     } else if (PromptNotEnoughStar* prompt = PromptNotEnoughStar::create([] {})) {

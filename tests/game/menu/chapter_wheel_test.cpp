@@ -255,6 +255,40 @@ const UnlockCase kUnlockCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ChapterUnlock, ::testing::ValuesIn(kUnlockCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The stars spent and the chapter they open are stored together: when the save file refuses the
+// chapter, the stars are not taken either, and the chapter stays shut on screen as in the file.
+TEST_F(ChapterWheel, AnUnlockTheSaveFileRefusesTakesNoStars) {
+    Global* hub = Global::getInstance();
+    hub->unlockChapter = 1;
+    hub->myStarNum = 45;
+    setCounter("unlockChapter", 1);
+    setCounter("myStarNum", 45);
+    hubtest::exec(savePath,
+                  "create trigger refuse before update on keyAndValue when old.key = 'unlockChapter' "
+                  "begin select raise(abort, 'refused'); end");
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    wheel->buttonCallBack(wheel->getUnlockButton(0), eng::ui::TouchEventType::ENDED);
+    step();
+    EXPECT_EQ(counter("myStarNum"), "45");
+    EXPECT_EQ(counter("unlockChapter"), "1");
+    EXPECT_EQ(hub->myStarNum, 45);
+    EXPECT_EQ(hub->unlockChapter, 1);
+    EXPECT_NEAR(wheel->getMinRotation(), SelectPassRotate::minRotationFor(1), 1e-4);
+    EXPECT_TRUE(wheel->getUnlockButton(0)->isEnabled());
+    EXPECT_EQ(wheel->getStarLabel()->getString(), "45");
+    EXPECT_EQ(audio->count("sound/effect/unlockChapter.ogg"), 0u);
+
+    // Once the file takes it again, the same sign opens the chapter.
+    hubtest::exec(savePath, "drop trigger refuse");
+    wheel->buttonCallBack(wheel->getUnlockButton(0), eng::ui::TouchEventType::ENDED);
+    step();
+    EXPECT_EQ(counter("myStarNum"), "15");
+    EXPECT_EQ(counter("unlockChapter"), "2");
+    EXPECT_EQ(hub->unlockChapter, 2);
+    EXPECT_EQ(audio->count("sound/effect/unlockChapter.ogg"), 1u);
+}
+
 TEST_F(ChapterWheel, AnOlderSignNeverLowersTheChapterCount) {
     Global* hub = Global::getInstance();
     hub->unlockChapter = 3;
