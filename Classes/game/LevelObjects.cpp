@@ -34,15 +34,21 @@ std::string stringProperty(const eng::ValueMap& object, const char* key) {
     return eng::valueForKey(object, key).asString();
 }
 
-int chapter() {
-    const int level = Global::getInstance()->getPassIndex();
+int chapterOfLevel(int level) {
     if (level < 1) return 0;
     return std::min((level - 1) / 19, 3);
 }
 
+int chapter() {
+    return chapterOfLevel(Global::getInstance()->getPassIndex());
+}
+
+std::string chapterImage(const std::string& stem, int chapter) {
+    return "obstacle/" + stem + (chapter == 0 ? std::string() : std::to_string(chapter)) + ".png";
+}
+
 std::string chapterImage(const std::string& stem) {
-    const int k = chapter();
-    return "obstacle/" + stem + (k == 0 ? std::string() : std::to_string(k)) + ".png";
+    return chapterImage(stem, chapter());
 }
 
 bool insideWorld(const eng::Vec2& p) {

@@ -47,10 +47,14 @@ void noteObject(const char* who, size_t index, const eng::ValueMap& object, cons
 GameLayer* gameLayer();
 const std::vector<GamePlayer*>& players();
 
-// The chapter (0 to 3) of the running level, from the hub's level number: 19 levels a chapter.
+// The chapter (0 to 3) of level n: 19 levels a chapter (0 for a number below 1).
+int chapterOfLevel(int level);
+// The chapter of the running level, from the hub's level number.
 int chapter();
 // The chapter's version of an object image that each chapter draws in its own look:
-// "obstacle/<stem>.png" in chapter 0, "obstacle/<stem><chapter>.png" in the others.
+// "obstacle/<stem>.png" in chapter 0, "obstacle/<stem><chapter>.png" in the others; without a
+// chapter, the running level's.
+std::string chapterImage(const std::string& stem, int chapter);
 std::string chapterImage(const std::string& stem);
 
 // Plays a sound effect once when effects are switched on.

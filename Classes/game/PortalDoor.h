@@ -44,6 +44,9 @@ public:
     // The frame's rotation (clockwise degrees) that turns its opening, drawn on the right, to
     // the side the push direction names.
     static float frameRotation(const std::string& pushDirection);
+    // The back plate's middle, from the portal's centre (portalFrame.png draws it there): where
+    // the pair mark sits.
+    static constexpr float kMarkFromCentre = 30.75f;
 
     // From the level's begin-contact (through the obstacle manager).
     void checkPhysicsImpactBegain(b2Contact* contact);
@@ -64,9 +67,6 @@ public:
     void portalUpdate();
 
 private:
-    // The back plate's middle, from the portal's centre (portalFrame.png draws it there).
-    static constexpr float kMarkFromCentre = 30.75f;
-
     void teleportFrom(b2Fixture* trigger, b2Fixture* other);
     bool isArriving(const GamePlayer* player) const;
 

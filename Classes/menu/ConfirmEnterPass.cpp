@@ -12,6 +12,7 @@
 #include "engine/render/LabelAtlas.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
+#include "game/GameBgLayer.h"
 #include "game/MapManager.h"
 #include "hud/LevelStart.h"
 #include "menu/LevelPreview.h"
@@ -69,16 +70,19 @@ void ConfirmEnterPass::initDataRes() {
         number->setPosition(title);
         container_->addChild(number);
     }
-    sprite("bg/backGround0.jpg", {0.f, 0.f}, 0.28f);
+    // The level in small, as it will look: the chapter's background with the map over it,
+    // edge to edge.
+    sprite(GameBgLayer::backgroundFileName(level_).c_str(), {0.f, 0.f}, kPreviewScale);
     // A level file that cannot be read shows no preview; starting it then says so.
     preview_ = eng::TMXTiledMap::create(MapManager::levelFileName(level_));
     if (preview_) {
-        preview_->setPosition(-185.f, -102.f);
-        preview_->setScale(0.28f);
+        preview_->setPosition(-640.f * kPreviewScale, -360.f * kPreviewScale);
+        preview_->setScale(kPreviewScale);
         container_->addChild(preview_);
         // The tiles alone show the ground; the doors, the players and the level's objects are
         // what tell one level from another at this size.
-        LevelPreview::addObjectMarkers(preview_, CharacterLedger::equipped(*Global::getInstance()).name);
+        LevelPreview::addObjectMarkers(preview_, CharacterLedger::equipped(*Global::getInstance()).name,
+                                       level_);
     }
     start_ = panel::makeButton(
         "menu/payButtonBottom.png", "menu/payButtonBottom0.png", "menu/payButtonBottom.png",

@@ -36,6 +36,8 @@ public:
     eng::ui::Button* getStartButton() const { return start_; }
     // Null when the level file could not be read.
     eng::TMXTiledMap* getPreviewMap() const { return preview_; }
+    // The preview's size against the level's 1280 x 720.
+    static constexpr float kPreviewScale = 0.28f;
 
 private:
     void initDataRes();

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/io/TMXTiledMap.h"
 #include "engine/render/Sprite.h"
 #include "game/KeyAward.h"
+#include "game/LevelObjects.h"
 #include "game/NeedKeysDoor.h"
+#include "game/PortalDoor.h"
 #include "game/SlicedSprite.h"
 
 namespace {
@@ -31,8 +34,10 @@ eng::Sprite* marker(eng::Node* map, const char* image, eng::Vec2 at, int z, floa
 
 }  // namespace
 
-int LevelPreview::addObjectMarkers(eng::TMXTiledMap* map, const std::string& character) {
+int LevelPreview::addObjectMarkers(eng::TMXTiledMap* map, const std::string& character, int level) {
     if (!map) return 0;
+    const int chapter = levelobjects::chapterOfLevel(level);
+    std::vector<std::string> portalPairs;  // in the order the level gives them their marks
     int added = 0;
     auto count = [&added](eng::Node* node) { added += node != nullptr; };
 
@@ -101,9 +106,26 @@ int LevelPreview::addObjectMarkers(eng::TMXTiledMap* map, const std::string& cha
             count(sting);
         } else if (name == "moveTerra") {
             // The point stands 147 pixels above the platform.
-            count(marker(map, "obstacle/moveObstacle.png", {x, y - 147.f}, kZTerrainThing));
+            const std::string image = levelobjects::chapterImage("moveObstacle", chapter);
+            count(marker(map, image.c_str(), {x, y - 147.f}, kZTerrainThing));
         } else if (name == "portal") {
+            // The swirl in its frame, open to the push direction, with the pair's mark: which
+            // portal leads to which is part of what the level is.
+            if (!PortalDoor::isPushDirection(type)) continue;
+            const std::string pair = eng::valueForKey(o, "value").asString();
+            auto at = std::find(portalPairs.begin(), portalPairs.end(), pair);
+            if (at == portalPairs.end()) at = portalPairs.insert(portalPairs.end(), pair);
+            const int mark = int(at - portalPairs.begin()) % PortalDoor::kPairMarks;
             count(marker(map, "obstacle/portal.png", {x, y}, kZTerrainThing));
+            if (eng::Sprite* frame = marker(map, "obstacle/portalFrame.png", {x, y}, kZTerrainThing)) {
+                frame->setRotation(PortalDoor::frameRotation(type));
+                const std::string markImage = "obstacle/portalMark" + std::to_string(mark) + ".png";
+                if (eng::Sprite* sign = eng::Sprite::create(markImage)) {
+                    const eng::Size size = frame->getContentSize();
+                    sign->setPosition(size.width / 2.f - PortalDoor::kMarkFromCentre, size.height / 2.f);
+                    frame->addChild(sign);
+                }
+            }
         } else if (name == "reversedMove") {
             count(marker(map, "obstacle/reversedObstacle.png", {x, y}, kZCollectable));
         } else if (name == "moveable" && type.size() >= 2 && type.back() == '1') {
@@ -111,7 +133,8 @@ int LevelPreview::addObjectMarkers(eng::TMXTiledMap* map, const std::string& cha
             const float w = float(eng::valueForKey(o, "width").asInt());
             const float h = float(eng::valueForKey(o, "height").asInt());
             if (w < 1.f || h < 1.f || w > 1280.f || h > 1280.f) continue;
-            if (SlicedSprite* block = SlicedSprite::create("obstacle/moveableBlock.png", {w, h}, 14.f)) {
+            if (SlicedSprite* block = SlicedSprite::create(
+                    levelobjects::chapterImage("moveableBlock", chapter), {w, h}, 14.f)) {
                 block->setPosition(x, y);
                 map->addChild(block, kZTerrainThing);
                 count(block);

@@ -22,7 +22,8 @@ public:
 
     // Adds the markers of the map's "player" and "obstacle" objects to the map node, in map
     // pixels (so they scale with it). `character` is the folder name of the character drawn
-    // at the spawns ("player0" ...). Returns how many markers were added; objects of an
-    // unknown kind or with unusable values get none.
-    static int addObjectMarkers(eng::TMXTiledMap* map, const std::string& character);
+    // at the spawns ("player0" ...); `level` the level's number, whose chapter gives the
+    // moving terrain and the blocks their look. Returns how many markers were added; objects
+    // of an unknown kind or with unusable values get none.
+    static int addObjectMarkers(eng::TMXTiledMap* map, const std::string& character, int level);
 };

@@ -81,6 +81,8 @@ TEST_F(LevelPreviewTest, ThePanelShowsPlayersDoorsAndEveryObjectWhereTheLevelPut
                              {"moveTerra", "moveTerra", 900, 347, {{"moveSpeed", "1"}}},
                              {"portal", "pushUp", 950, 100, {{"value", "a"}}},
                              {"portal", "pushDown", 1000, 500, {{"value", "a"}}},
+                             {"portal", "pushLeft", 1100, 500, {{"value", "b"}}},
+                             {"portal", "pushRight", 1200, 500, {{"value", "b"}}},
                              {"reversedMove", "", 660, 80, {}},
                              {"moveable",
                               "00",
@@ -130,10 +132,25 @@ TEST_F(LevelPreviewTest, ThePanelShowsPlayersDoorsAndEveryObjectWhereTheLevelPut
     EXPECT_EQ(stings[0]->getPosition(), eng::Vec2(200.f, 40.f + h / 2.f));   // standing on the floor
     EXPECT_EQ(stings[1]->getPosition(), eng::Vec2(240.f, 400.f - h / 2.f));  // hanging from a ceiling
     EXPECT_FLOAT_EQ(stings[1]->getRotation(), 180.f);
-    const auto movers = spritesOf(map, "obstacle/moveObstacle.png");
+    // (A level number past the last chapter is drawn in the last chapter's look.)
+    const auto movers = spritesOf(map, "obstacle/moveObstacle3.png");
     ASSERT_EQ(movers.size(), 1u);
     EXPECT_EQ(movers[0]->getPosition(), eng::Vec2(900.f, 200.f));  // 147 below its point
-    EXPECT_EQ(spritesOf(map, "obstacle/portal.png").size(), 2u);
+    // Each portal in its frame, open to its push direction, with its pair's mark.
+    EXPECT_EQ(spritesOf(map, "obstacle/portal.png").size(), 4u);
+    const auto frames = spritesOf(map, "obstacle/portalFrame.png");
+    ASSERT_EQ(frames.size(), 4u);
+    const float turns[] = {270.f, 90.f, 180.f, 0.f};
+    const char* marks[] = {"obstacle/portalMark0.png", "obstacle/portalMark0.png", "obstacle/portalMark1.png",
+                           "obstacle/portalMark1.png"};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(frames[i]->getRotation(), turns[i]);
+        ASSERT_EQ(frames[i]->getChildren().size(), 1u);
+        auto* mark = dynamic_cast<eng::Sprite*>(frames[i]->getChildren().front());
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->getTexture(), texture(marks[i]));
+    }
     EXPECT_EQ(spritesOf(map, "obstacle/reversedObstacle.png").size(), 1u);
     EXPECT_EQ(spritesOf(map, "obstacle/switchPlate.png").size(), 1u);
     int blocks = 0;
@@ -144,6 +161,64 @@ TEST_F(LevelPreviewTest, ThePanelShowsPlayersDoorsAndEveryObjectWhereTheLevelPut
             EXPECT_EQ(block->getBoxSize(), eng::Size(40.f, 120.f));
         }
     EXPECT_EQ(blocks, 1);
+}
+
+// The moving terrain and the blocks take the chapter's look, as in the level; so does the
+// panel's background.
+TEST_F(LevelPreviewTest, ObjectsAndBackgroundTakeTheChaptersLook) {
+    const int file = installPreviewLevel(
+        {{100, 71}}, {{"moveTerra", "moveTerra", 900, 347, {{"moveSpeed", "1"}}},
+                      {"moveable",
+                       "00",
+                       480,
+                       220,
+                       {{"linkType", "a"}, {"presType", "once"}, {"pushDirection", "pushBottom"}}},
+                      {"moveable", "01", 480, 300, {{"width", "40"}, {"height", "120"}}}});
+    struct Case {
+        int level;
+        const char *mover, *block;
+    };
+    const Case cases[] = {{1, "obstacle/moveObstacle.png", "obstacle/moveableBlock.png"},
+                          {19, "obstacle/moveObstacle.png", "obstacle/moveableBlock.png"},
+                          {20, "obstacle/moveObstacle1.png", "obstacle/moveableBlock1.png"},
+                          {57, "obstacle/moveObstacle2.png", "obstacle/moveableBlock2.png"},
+                          {58, "obstacle/moveObstacle3.png", "obstacle/moveableBlock3.png"},
+                          {76, "obstacle/moveObstacle3.png", "obstacle/moveableBlock3.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        eng::TMXTiledMap* map = eng::TMXTiledMap::create("map/level" + std::to_string(file) + ".tmx");
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(LevelPreview::addObjectMarkers(map, "player0", c.level), 3);
+        EXPECT_EQ(spritesOf(map, c.mover).size(), 1u);
+        SlicedSprite* block = nullptr;
+        for (eng::Node* child : map->getChildren())
+            if (auto* b = dynamic_cast<SlicedSprite*>(child)) block = b;
+        ASSERT_NE(block, nullptr);
+        ASSERT_FALSE(block->getChildren().empty());
+        auto* slice = dynamic_cast<eng::Sprite*>(block->getChildren().front());
+        ASSERT_NE(slice, nullptr);
+        EXPECT_EQ(slice->getTexture(), texture(c.block));
+    }
+
+    // The panel of a night level shows the night sky behind the map, and the map edge to edge
+    // over it.
+    runEmptyScene()->addChild(ConfirmEnterPass::create(60));
+    step();
+    ConfirmEnterPass* confirm = menutest::findNode<ConfirmEnterPass>(running());
+    ASSERT_NE(confirm, nullptr);
+    eng::Sprite* sky = nullptr;
+    for (eng::Node* child : confirm->getContainer()->getChildren())
+        if (auto* s = dynamic_cast<eng::Sprite*>(child);
+            s && s->getTexture() == texture("bg/backGround3.jpg"))
+            sky = s;
+    ASSERT_NE(sky, nullptr);
+    eng::TMXTiledMap* map = confirm->getPreviewMap();
+    ASSERT_NE(map, nullptr);
+    const eng::Rect back = sky->getBoundingBox();
+    EXPECT_NEAR(map->getPosition().x, back.getMinX(), 0.5f);
+    EXPECT_NEAR(map->getPosition().y, back.getMinY(), 0.5f);
+    EXPECT_NEAR(1280.f * map->getScale(), back.size.width, 0.5f);
+    EXPECT_NEAR(720.f * map->getScale(), back.size.height, 0.5f);
 }
 
 TEST_F(LevelPreviewTest, ObjectsTheGameWouldSkipGetNoMarker) {
@@ -160,7 +235,7 @@ TEST_F(LevelPreviewTest, ObjectsTheGameWouldSkipGetNoMarker) {
     ASSERT_NE(map, nullptr);
     const size_t before = map->getChildren().size();
     // Only the spawn on the screen gets one.
-    EXPECT_EQ(LevelPreview::addObjectMarkers(map, "player0"), 1);
+    EXPECT_EQ(LevelPreview::addObjectMarkers(map, "player0", 1), 1);
     EXPECT_EQ(map->getChildren().size(), before + 1);
 }
 
@@ -168,9 +243,9 @@ TEST_F(LevelPreviewTest, AnUnknownCharacterIsShownAsTheFirstOne) {
     const int level = installPreviewLevel({{100, 71}}, {});
     eng::TMXTiledMap* map = eng::TMXTiledMap::create("map/level" + std::to_string(level) + ".tmx");
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(LevelPreview::addObjectMarkers(map, "nobody"), 1);
+    EXPECT_EQ(LevelPreview::addObjectMarkers(map, "nobody", 1), 1);
     EXPECT_EQ(spritesOf(map, "player/player0/stay0.png").size(), 1u);
-    EXPECT_EQ(LevelPreview::addObjectMarkers(nullptr, "player0"), 0);
+    EXPECT_EQ(LevelPreview::addObjectMarkers(nullptr, "player0", 1), 0);
 }
 
 }  // namespace
