@@ -7,7 +7,8 @@ For each assets/map/levelN.tmx: its chapter, what it teaches or combines (the ma
 "teaches", or else the first sentence of its sketch's comment in tests/levels/sketches), its
 players, the object kinds it uses and the length of its winning replay
 (tests/levels/levelN.replay, "end" line) in seconds. With --counts: in how many levels each
-object kind appears, how many levels have two or more players, and the replays' total length.
+object kind appears (keys and locked doors also by colour), how many levels have two or more
+players (and how many have 1, 2, 3...), and the replays' total length.
 """
 import os
 import re
@@ -20,6 +21,9 @@ KINDS = [("star", "stars"), ("key", "keys"), ("door", "exit doors"), ("keyDoor",
          ("moveTerra", "moving terrain"), ("portal", "portals"), ("reversedMove", "reversers")]
 # Kinds every level has; the list names the others.
 ALWAYS = {"star", "door"}
+# Kinds counted by colour as well.
+COLOURED = {"key": "keys", "keyDoor": "locked doors"}
+COLOURS = ["gold", "silver", "copper"]
 
 
 def describe(n, root):
@@ -63,7 +67,11 @@ def levels(first=1, last=76):
         kinds = set()
         for g in root.findall("objectgroup"):
             if g.get("name") == "obstacle":
-                kinds |= {o.get("name") for o in g.findall("object")}
+                for o in g.findall("object"):
+                    kinds.add(o.get("name"))
+                    # Keys and locked doors also by their colour ("key gold", "keyDoor copper").
+                    if o.get("name") in COLOURED:
+                        kinds.add(f"{o.get('name')} {o.get('type')}")
         out.append((n, (n - 1) // 19 + 1, describe(n, root), players, kinds, replay_seconds(n)))
     return out
 
@@ -75,7 +83,13 @@ def main():
     if "--counts" in sys.argv:
         for kind, label in KINDS:
             print(f"{label}: {sum(1 for r in rows if kind in r[4])} levels")
+            if kind in COLOURED:
+                for colour in COLOURS:
+                    n = sum(1 for r in rows if f"{kind} {colour}" in r[4])
+                    print(f"  {colour} {label}: {n} levels")
         print(f"two or more players: {sum(1 for r in rows if r[3] >= 2)} levels")
+        for players in sorted({r[3] for r in rows}):
+            print(f"  {players} player{'s' if players != 1 else ''}: {sum(1 for r in rows if r[3] == players)} levels")
         total = sum(r[5] or 0 for r in rows)
         print(f"winning replays: {total:.1f} s of play in all")
         return
