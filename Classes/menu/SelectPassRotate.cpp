@@ -333,9 +333,9 @@ bool SelectPassRotate::onTouchBegan(eng::Touch* touch) {
     unschedule(kTouchTimer);
     stopFling();
     touchDuration_ = 0.000001f;
-    // A frame is longer than the timer's step, so it fires once a frame: it adds the time that
-    // went by, and the duration stays the time the finger was down at any frame rate.
-    schedule([this](float elapsed) { touchDuration_ += elapsed; }, kTouchTick, kTouchTimer);
+    // Its steps (kTouchTick) are shorter than a frame: it runs every frame and adds the frame's
+    // time, so the duration is the time the finger was down at any frame rate.
+    schedule([this](float dt) { touchDuration_ += dt; }, kTouchTimer);
     return true;
 }
 
@@ -364,7 +364,18 @@ void SelectPassRotate::onTouchCancelled() {
 void SelectPassRotate::startFling(float speed, float deceleration) {
     flingSpeed_ = speed;
     flingDeceleration_ = deceleration;
-    schedule([this](float) { scrollMoveSchedule(); }, kFlingTick, kFling);
+    flingOwed_ = 0.f;
+    // Its ticks (kFlingTick) are shorter than a frame: it runs every frame and makes as many
+    // ticks as the frame's time holds, so the wheel coasts at its pace at any frame rate.
+    schedule(
+        [this](float dt) {
+            flingOwed_ += dt;
+            while (flingOwed_ + 1e-5f >= kFlingTick && isFlinging()) {
+                flingOwed_ -= kFlingTick;
+                scrollMoveSchedule();
+            }
+        },
+        kFling);
 }
 
 void SelectPassRotate::stopFling() {

@@ -167,7 +167,8 @@ private:
     eng::Vec2 startPoint_;
     float flingSpeed_ = 0.f;
     float flingDeceleration_ = 0.f;
-    int keyDirection_ = 0;  // −1 ← held, +1 → held
+    float flingOwed_ = 0.f;  // time the fling has not yet ticked for
+    int keyDirection_ = 0;   // −1 ← held, +1 → held
     bool leftHeld_ = false;
     bool rightHeld_ = false;
 

@@ -118,13 +118,14 @@ TEST_F(ChapterWheel, FlingCoastsAndStops) {
     SelectPassRotate* wheel = openWheel();
     ASSERT_NE(wheel, nullptr);
     wheel->startFling(-60.f, 1.2f);
-    int ticks = 0;
-    while (wheel->isFlinging() && ticks < 200) {
+    int frames = 0;
+    while (wheel->isFlinging() && frames < 200) {
         step();
-        ++ticks;
+        ++frames;
     }
-    // 60 → 1.2 per tick → at most 1.5 after 49 steps, and one tick more notices it.
-    EXPECT_EQ(ticks, 50);
+    // 60 → 1.2 per tick → at most 1.5 after 49 steps, and one tick more notices it: 50 ticks of
+    // 0.01 s, the 30 frames of half a second.
+    EXPECT_EQ(frames, 30);
     float turned = 0.f;
     for (int i = 1; i <= 49; ++i) turned += (60.f - 1.2f * float(i)) / 64.f;
     EXPECT_NEAR(wheel->getRotation(), -turned, 1e-2);
