@@ -287,6 +287,13 @@ Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
     return it != textures_.end() ? it->second.get() : nullptr;
 }
 
+std::vector<std::string> TextureCache::getCachedKeys() const {
+    std::vector<std::string> keys;
+    keys.reserve(textures_.size());
+    for (const auto& [key, texture] : textures_) keys.push_back(key);
+    return keys;
+}
+
 void TextureCache::removeTexture(Texture2D* texture) {
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.get() == texture)

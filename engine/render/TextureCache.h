@@ -67,6 +67,8 @@ public:
     void removeUnusedTextures();
     void removeAllTextures();
     size_t getTextureCount() const { return textures_.size(); }
+    // The keys of the cached textures (a file's full path), in key order.
+    std::vector<std::string> getCachedKeys() const;
 
 private:
     TextureCache();

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "engine/core/JobQueue.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "tests/support/BusyWorkers.h"
 #include "tests/support/RenderTestUtil.h"
 
 namespace {
@@ -50,32 +49,6 @@ protected:
         eng::setGraphicsDevice(nullptr);
     }
     CountingDevice device;
-};
-
-// Holds every worker of the job queue until released, so requests made meanwhile stay queued.
-class BusyWorkers {
-public:
-    BusyWorkers() {
-        eng::JobQueue* queue = eng::JobQueue::getInstance();
-        for (unsigned i = 0; i < queue->workerCount(); ++i)
-            queue->post([this] {
-                std::unique_lock<std::mutex> lock(mutex_);
-                released_.wait(lock, [this] { return free_; });
-            });
-    }
-    ~BusyWorkers() { release(); }
-    void release() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            free_ = true;
-        }
-        released_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool free_ = false;
 };
 
 TEST_F(TextureCacheThreadTest, AsyncLoadsDecodeOffThreadAndCallBackOnTheMainThread) {
@@ -157,7 +130,7 @@ TEST_F(TextureCacheUploadThreadTest, AddImageOfAQueuedRequestDecodesItHereOnce) 
     eng::Texture2D* called = nullptr;
     int calls = 0;
     {
-        BusyWorkers busy;
+        testenv::BusyWorkers busy;
         cache->addImageAsync(file, [&](eng::Texture2D* t) {
             called = t;
             ++calls;
