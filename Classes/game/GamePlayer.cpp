@@ -23,9 +23,6 @@ const eng::Vec2 GamePlayer::kKeyOffset{0.f, 38.f};
 
 namespace {
 
-constexpr const char* kHandImage = "player/player0/hand.png";
-constexpr const char* kDropSmoke = "effects/playerEffect/dropSmoke0.png";
-constexpr const char* kDestroySmoke = "effects/otherEffect/destroySmoke0.png";
 constexpr const char* kDieSound = "sound/effect/playerDie.ogg";
 constexpr const char* kJumpSound = "sound/effect/playerJump.ogg";
 
@@ -42,20 +39,12 @@ const char* keyImageFor(const std::string& type) {
     return nullptr;
 }
 
-std::string equippedCharacterName() {
-    std::string name;
-    {
-        Global::SaveBracket save;
-        name = save->searchStringDataFromTable("playerVirtue", "name", "status", "equip");
-    }
-    if (name.empty()) {
-        eng::log("GamePlayer: the save database names no equipped character; showing player0");
-        name = "player0";
-    }
-    return name;
-}
-
 }  // namespace
+
+std::string GamePlayer::equippedCharacterName() {
+    Global::SaveBracket save;
+    return save->searchStringDataFromTable("playerVirtue", "name", "status", "equip");
+}
 
 float GamePlayer::scaleForSizeType(int sizeType) {
     switch (sizeType) {
@@ -93,7 +82,12 @@ bool GamePlayer::init(const eng::Vec2& position, int sizeType, int worldMode, b2
         return false;
     }
 
-    imageFolder_ = "player/" + equippedCharacterName() + "/";
+    std::string character = equippedCharacterName();
+    if (character.empty()) {
+        eng::log("GamePlayer: the save database names no equipped character; showing player0");
+        character = kFallbackCharacter;
+    }
+    imageFolder_ = "player/" + character + "/";
     bodySprite_ = eng::Sprite::create(imageFolder_ + "stay0.png");
     if (!bodySprite_) {
         eng::log("GamePlayer: no picture for the character in %s", imageFolder_.c_str());
@@ -133,8 +127,9 @@ void GamePlayer::buildAnimations() {
                                          if (loop) sprite->runAction(loop.get());
                                      }));
     };
-    animations_[0] = standOrWalk(playerAnimateForAni(imageFolder_ + "stay0.png", 4, -1, 0.1f));
-    animations_[1] = standOrWalk(playerAnimateForAni(imageFolder_ + "walk0.png", 7, -1, 1.f / 15.f));
+    animations_[0] = standOrWalk(playerAnimateForAni(imageFolder_ + "stay0.png", kStayFrames, -1, 0.1f));
+    animations_[1] =
+        standOrWalk(playerAnimateForAni(imageFolder_ + "walk0.png", kWalkFrames, -1, 1.f / 15.f));
     animations_[2] = eng::RepeatForever::create(eng::RotateBy::create(0.01f, 9.f));
     animations_[3] = eng::RepeatForever::create(eng::RotateBy::create(0.01f, -9.f));
 }
@@ -302,8 +297,8 @@ void GamePlayer::restPlayerBodyPostion(const eng::Vec2& target, const std::strin
 void GamePlayer::destroyPlayer() {
     setVisible(false);
     Node* parent = getParent();
-    if (auto* smoke = NormalEffectFrame::create(kDestroySmoke, 7, 1, bodySprite_->getPosition(),
-                                                [this] { removeAfterSmoke(); })) {
+    if (auto* smoke = NormalEffectFrame::create(kDestroySmoke, kDestroySmokeFrames, 1,
+                                                bodySprite_->getPosition(), [this] { removeAfterSmoke(); })) {
         if (parent)
             parent->addChild(smoke, 7);
         else
@@ -341,7 +336,7 @@ void GamePlayer::playerContactBottom(b2Body*) {
     const float h = bodySprite_->getContentSize().height;
     const float d = sizeType_ == 0 ? 2.f : 1.f;
     const eng::Vec2 at = bodySprite_->getPosition() + eng::Vec2(0.f, -h / 2.f / d);
-    if (auto* puff = NormalEffectFrame::create(kDropSmoke, 4, 1, at, nullptr)) {
+    if (auto* puff = NormalEffectFrame::create(kDropSmoke, kDropSmokeFrames, 1, at, nullptr)) {
         puff->setScale(sizeType_ == 0 ? 0.5f : 1.0f);
         if (Node* parent = getParent()) parent->addChild(puff, 7);
     }

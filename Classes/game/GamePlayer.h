@@ -28,6 +28,20 @@ enum StatusEnum : int {
 
 class GamePlayer : public eng::Node {
 public:
+    static constexpr const char* kFallbackCharacter = "player0";
+    // Every character's hands, and the smoke of a landing (4 frames) and of a death (7 frames).
+    static constexpr const char* kHandImage = "player/player0/hand.png";
+    static constexpr const char* kDropSmoke = "effects/playerEffect/dropSmoke0.png";
+    static constexpr int kDropSmokeFrames = 4;
+    static constexpr const char* kDestroySmoke = "effects/otherEffect/destroySmoke0.png";
+    static constexpr int kDestroySmokeFrames = 7;
+    // Frames of "player/<character>/stay%d.png" and "walk%d.png".
+    static constexpr int kStayFrames = 4;
+    static constexpr int kWalkFrames = 7;
+
+    // The character the save database marks as equipped ("player12"); empty when it names none.
+    static std::string equippedCharacterName();
+
     // worldMode 1: the level world (the hub's gameLayer); 0: the cave level-select world,
     // which its owner passes as `world` (a world given here is used in either mode). Null when
     // there is no world or the character picture is missing (one log line).
