@@ -17,6 +17,7 @@
 #include "engine/render/particle/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "game/GameLayer.h"
+#include "game/LevelPictures.h"
 #include "hud/LevelStart.h"
 #include "hud/ResultScreenSupport.h"
 
@@ -64,7 +65,15 @@ bool GameOverLayer::init() {
     initData();
     if (hub->getIsMusicOpen())
         eng::AudioEngine::getInstance()->playBackgroundMusic("sound/music/gameWin.ogg", false);
+    // Decoded while the screen is up, for its next button.
+    if (nextLevelOpen()) LevelPictures::prefetch(hub->getPassIndex() + 1);
     return true;
+}
+
+bool GameOverLayer::nextLevelOpen() {
+    Global* hub = Global::getInstance();
+    const int pass = hub->getPassIndex();
+    return pass < 19 * hub->unlockChapter && pass < Global::kLevelCount;
 }
 
 void GameOverLayer::initData() {
@@ -241,7 +250,7 @@ void GameOverLayer::dealButtonTouchEnd(int index) {
         result::restartLevel(this);
     } else if (index == 2) {
         // The next level lies in a locked chapter (or there is none): back to the wheel, free.
-        if (pass >= 19 * hub->unlockChapter || pass >= Global::kLevelCount) {
+        if (!nextLevelOpen()) {
             result::backToWheel();
             return;
         }

@@ -36,6 +36,8 @@ public:
 private:
     void initData();
     void startParticle();
+    // Whether the next button starts the level after this one (else it goes to the wheel).
+    static bool nextLevelOpen();
 
     bool particleStarted_ = false;
     std::array<eng::ui::Button*, 3> buttons_{};

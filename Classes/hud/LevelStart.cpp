@@ -6,6 +6,7 @@
 #include "economy/BodyPowerTimeCheck.h"
 #include "engine/base/Log.h"
 #include "game/GameScene.h"
+#include "game/LevelPictures.h"
 
 bool LevelStart::hasStamina() {
     Global* hub = Global::getInstance();
@@ -25,6 +26,8 @@ LevelStart::Result LevelStart::start(int number, bool clearRestartBlink) {
     if (clearRestartBlink) hub->isRestartBlink = false;
     hub->initRestartChance();
     hub->setPassIndex(number);
+    // Pictures nobody asked for earlier are decoded on the workers while the build goes on.
+    LevelPictures::prefetch(number);
     eng::Scene* scene = GameScene::scene();
     if (!scene) {
         hub->setPassIndex(oldPassIndex);

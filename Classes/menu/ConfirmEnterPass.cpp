@@ -13,6 +13,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "game/GameBgLayer.h"
+#include "game/LevelPictures.h"
 #include "game/MapManager.h"
 #include "hud/LevelStart.h"
 #include "menu/LevelPreview.h"
@@ -48,6 +49,8 @@ bool ConfirmEnterPass::init(int level) {
 }
 
 void ConfirmEnterPass::initDataRes() {
+    // Decoded while the player looks at the panel, so the start finds them ready.
+    LevelPictures::prefetch(level_);
     panel::addDimLayer(this);
     container_ = eng::Node::create();
     container_->setPosition(640.f, 360.f);

@@ -24,6 +24,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
+#include "game/LevelPictures.h"
 #include "menu/ChapterButtonNode.h"
 #include "menu/ConfirmEnterPass.h"
 #include "menu/LotteryLayer.h"
@@ -603,6 +604,9 @@ void SelectPassRotate::screenShotFunc(int id) {
     if (!parent) return;
     pendingPanel_ = id;
     pendingLevel_ = hub->getPassIndex();
+    // The panel comes a frame later with a preview of the level's map: its tileset, and the
+    // rest of the level's pictures, start decoding now.
+    if (id == kConfirmPanel) LevelPictures::prefetch(pendingLevel_);
     busy_ = false;
     keyDirection_ = 0;
     leftHeld_ = rightHeld_ = false;

@@ -9,7 +9,9 @@
 #include "economy/BodyPowerLayer.h"
 #include "economy/TopUI.h"
 #include "engine/render/LabelAtlas.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
+#include "game/LevelPictures.h"
 #include "hud/GameFailed.h"
 #include "hud/GameOverLayer.h"
 #include "menu/SelectPassRotate.h"
@@ -400,6 +402,33 @@ TEST_F(ResultScreens, EscLeavesTheWinScreenForTheWheelAndEnterGoesOn) {
     openWinScreen();
     press(eng::KeyCode::ESCAPE);
     EXPECT_NE(menutest::findNode<SelectPassRotate>(running()), nullptr);
+}
+
+// The next level's pictures are decoded while the win screen is up; not when next leads to the
+// wheel (the following chapter is locked).
+TEST_F(ResultScreens, TheWinScreenAsksForTheNextLevelsPicturesAhead) {
+    eng::TextureCache* cache = eng::TextureCache::getInstance();
+    Global::getInstance()->unlockChapter = 1;
+    struct {
+        int pass;
+        bool ahead;
+    } cases[] = {{2, true}, {19, false}};
+    for (const auto& c : cases) {
+        cache->waitForAsyncDecodes();
+        cache->removeAllTextures();
+        setUpWin(c.pass, 3, 0);
+        openWinScreen();
+        cache->waitForAsyncDecodes();
+        step();
+        const std::vector<std::string> files = LevelPictures::forLevel(c.pass + 1);
+        ASSERT_FALSE(files.empty());
+        // The tileset: nothing of the win screen's own.
+        const std::string tileset = "map/tiles/chapter" + std::to_string(c.pass / 19) + ".png";
+        ASSERT_NE(std::find(files.begin(), files.end(), tileset), files.end());
+        EXPECT_EQ(cache->getTextureForKey(tileset) != nullptr, c.ahead) << "after level " << c.pass;
+        if (!c.ahead) continue;
+        for (const std::string& file : files) EXPECT_NE(cache->getTextureForKey(file), nullptr) << file;
+    }
 }
 
 }  // namespace

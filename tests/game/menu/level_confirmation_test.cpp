@@ -11,8 +11,10 @@
 #include "economy/BodyPowerLayer.h"
 #include "engine/base/Clock.h"
 #include "engine/io/FileUtils.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
 #include "game/GameScene.h"
+#include "game/LevelPictures.h"
 #include "hud/LevelStart.h"
 #include "menu/ConfirmEnterPass.h"
 #include "tests/game/menu/MenuTestSupport.h"
@@ -175,6 +177,42 @@ TEST_F(Confirm, WithoutACloseCallbackClosingOnlyRemovesThePanel) {
     step(30);
     press(eng::KeyCode::ESCAPE);
     EXPECT_EQ(menutest::countNodes<ConfirmEnterPass>(scene), 0);
+}
+
+// The level's pictures are decoded while the panel is up, so the start finds them all cached.
+TEST_F(Confirm, OpeningAsksForTheLevelsPicturesAhead) {
+    eng::TextureCache* cache = eng::TextureCache::getInstance();
+    cache->waitForAsyncDecodes();
+    cache->removeAllTextures();
+    Global::getInstance()->bodyPowerTimeStarted = true;
+    eng::Scene* scene = runEmptyScene();
+    ConfirmEnterPass* confirm = ConfirmEnterPass::create(3);
+    ASSERT_NE(confirm, nullptr);
+    scene->addChild(confirm);
+    cache->waitForAsyncDecodes();
+    step(30);
+    const std::vector<std::string> files = LevelPictures::forLevel(3);
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) EXPECT_NE(cache->getTextureForKey(file), nullptr) << file;
+    const std::vector<std::string> cached = cache->getCachedKeys();
+    confirm->dealStart();
+    step();
+    ASSERT_NE(Global::getInstance()->gameScene, nullptr);
+    EXPECT_EQ(cache->getCachedKeys(), cached) << "the build loaded a picture of its own";
+}
+
+// Headless with size-only pictures, the build reads the headers it needs when it needs them.
+TEST_F(Confirm, WithSizeOnlyPicturesNothingIsAskedForAhead) {
+    eng::TextureCache* cache = eng::TextureCache::getInstance();
+    cache->waitForAsyncDecodes();
+    cache->removeAllTextures();
+    cache->setSizeOnly(true);
+    eng::Scene* scene = runEmptyScene();
+    scene->addChild(ConfirmEnterPass::create(3));
+    EXPECT_EQ(cache->pendingAsyncCount(), 0u);
+    step(30);
+    EXPECT_EQ(cache->getTextureForKey("gameUI/gameReset.png"), nullptr);
+    cache->setSizeOnly(false);
 }
 
 }  // namespace
