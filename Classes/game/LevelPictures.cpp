@@ -10,8 +10,10 @@
 #include "game/GameBgLayer.h"
 #include "game/GamePlayer.h"
 #include "game/KeyAward.h"
+#include "game/LevelObjects.h"
 #include "game/MapManager.h"
 #include "game/NeedKeysDoor.h"
+#include "game/PortalDoor.h"
 #include "game/TeachLayer.h"
 
 namespace {
@@ -43,11 +45,13 @@ private:
 };
 
 // What an object of the "obstacle" group shows, by its "name" (what the managers build from it).
-void addObjectPictures(PictureList& list, const eng::ValueMap& object) {
+// Portal pairs get their marks in the order the pairs first appear (`portalPairs`).
+void addObjectPictures(PictureList& list, const eng::ValueMap& object, int levelNumber,
+                       std::vector<std::string>& portalPairs) {
     const std::string name = eng::valueForKey(object, "name").asString();
     const std::string type = eng::valueForKey(object, "type").asString();
     if (name == "moveable") {
-        list.add("obstacle/moveableBlock.png");
+        list.add(levelobjects::chapterImage("moveableBlock", levelobjects::chapterOfLevel(levelNumber)));
     } else if (name == "moveableSwitch") {
         list.add("obstacle/switchRail.png");
         list.add("obstacle/switchLamp.png");
@@ -74,9 +78,15 @@ void addObjectPictures(PictureList& list, const eng::ValueMap& object) {
     } else if (name == "sting") {
         list.add("obstacle/sting.png");
     } else if (name == "moveTerra") {
-        list.add("obstacle/moveObstacle.png");
+        list.add(levelobjects::chapterImage("moveObstacle", levelobjects::chapterOfLevel(levelNumber)));
     } else if (name == "portal") {
         list.add("obstacle/portal.png");
+        list.add(PortalDoor::kFrameImage);
+        list.add(PortalDoor::markImage(0));  // every portal's until the pairs are counted
+        const std::string pair = eng::valueForKey(object, "value").asString();
+        auto at = std::find(portalPairs.begin(), portalPairs.end(), pair);
+        if (at == portalPairs.end()) at = portalPairs.insert(portalPairs.end(), pair);
+        list.add(PortalDoor::markImage(int(at - portalPairs.begin())));
     } else if (name == "reversedMove") {
         list.add("obstacle/reversedObstacle.png");
         list.addFrames(kSmoke, kSmokeFrames);
@@ -94,8 +104,10 @@ std::vector<std::string> LevelPictures::forLevel(int levelNumber) {
     PictureList list;
     list.add(GameBgLayer::backgroundFileName(levelNumber));
     for (const eng::TMXTilesetInfo& tileset : map->getTilesets()) list.add(tileset.imageSource);
+    std::vector<std::string> portalPairs;
     if (const eng::TMXObjectGroup* obstacles = map->getObjectGroup("obstacle"))
-        for (const eng::ValueMap& object : obstacles->getObjects()) addObjectPictures(list, object);
+        for (const eng::ValueMap& object : obstacles->getObjects())
+            addObjectPictures(list, object, levelNumber, portalPairs);
 
     const eng::TMXObjectGroup* players = map->getObjectGroup("player");
     if (players && !players->getObjects().empty()) {

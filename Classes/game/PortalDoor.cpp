@@ -35,7 +35,7 @@ bool PortalDoor::init(const eng::Vec2& position, const std::string& pairKey,
     if (!sprite_) sprite_ = eng::Sprite::create();
     sprite_->setPosition(position);
     addChild(sprite_);
-    frame_ = eng::Sprite::create("obstacle/portalFrame.png");
+    frame_ = eng::Sprite::create(kFrameImage);
     if (frame_) {
         frame_->setPosition(position);
         frame_->setRotation(frameRotation(pushDirection));
@@ -112,6 +112,10 @@ float PortalDoor::frameRotation(const std::string& pushDirection) {
     return 0.f;
 }
 
+std::string PortalDoor::markImage(int index) {
+    return "obstacle/portalMark" + std::to_string(((index % kPairMarks) + kPairMarks) % kPairMarks) + ".png";
+}
+
 void PortalDoor::setPairMark(int index) {
     const int mark = ((index % kPairMarks) + kPairMarks) % kPairMarks;
     if (mark == pairMark_ || !frame_) return;
@@ -120,7 +124,7 @@ void PortalDoor::setPairMark(int index) {
         mark_->removeFromParentAndCleanup(true);
         mark_ = nullptr;
     }
-    mark_ = eng::Sprite::create("obstacle/portalMark" + std::to_string(mark) + ".png");
+    mark_ = eng::Sprite::create(markImage(mark));
     if (!mark_) return;
     // In the socket in the middle of the back plate, which stands opposite the opening; the
     // marks look the same turned, so they turn with the frame.

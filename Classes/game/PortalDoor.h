@@ -41,6 +41,9 @@ public:
     static constexpr float kSize = 60.f;
     // Pair marks: colours and shapes, assigned to a level's pairs in the order they appear.
     static constexpr int kPairMarks = 6;
+    static constexpr const char* kFrameImage = "obstacle/portalFrame.png";
+    // The picture of pair mark `index` (taken modulo kPairMarks).
+    static std::string markImage(int index);
     // The frame's rotation (clockwise degrees) that turns its opening, drawn on the right, to
     // the side the push direction names.
     static float frameRotation(const std::string& pushDirection);
