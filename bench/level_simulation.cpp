@@ -144,7 +144,7 @@ void BM_LevelFrameGL(benchmark::State& state) {
     eng::Director::destroyInstance();
     eng::TextureCache::destroyInstance();
     ctx->renderer()->setFillSaving(state.range(1) != 0);
-    double calls = 0, vertices = 0, pixels = 0, opaque = 0, frames = 0;
+    double calls = 0, vertices = 0, pixels = 0, opaque = 0, leftOut = 0, frames = 0;
     // One iteration is one whole replay, so both settings see the same frames.
     for (auto _ : state) {
         state.PauseTiming();
@@ -168,6 +168,7 @@ void BM_LevelFrameGL(benchmark::State& state) {
             vertices += stats.vertices;
             pixels += double(stats.pixelsSubmitted);
             opaque += double(stats.pixelsOpaque);
+            leftOut += double(stats.pixelsLeftOut);
             frames += 1;
         }
     }
@@ -176,6 +177,7 @@ void BM_LevelFrameGL(benchmark::State& state) {
     state.counters["vertices"] = vertices / frames;
     state.counters["pixels"] = pixels / frames;
     state.counters["pixels_opaque"] = opaque / frames;
+    state.counters["pixels_left_out"] = leftOut / frames;
     ctx->renderer()->setFillSaving(true);
     eng::Director::destroyInstance();
     eng::TextureCache::destroyInstance();

@@ -42,7 +42,8 @@ for b in runs:
 for (level, fill), bs in sorted(by.items()):
     m = lambda k: statistics.median(x[k] for x in bs)
     print(f"   level {level} fill saving {fill}: {m('fps'):.1f} fps, {m('pixels') / 1e6:.3f} M pixels "
-          f"({m('pixels_opaque') / 1e6:.3f} M opaque), {m('draw_calls'):.1f} draw calls, {m('vertices'):.0f} vertices")
+          f"({m('pixels_opaque') / 1e6:.3f} M opaque, {m('pixels_left_out') / 1e6:.3f} M left out), "
+          f"{m('draw_calls'):.1f} draw calls, {m('vertices'):.0f} vertices")
 for level in sorted({k[0] for k in by}):
     if (level, 0) in by and (level, 1) in by:
         f0 = statistics.median(x["fps"] for x in by[(level, 0)])
@@ -59,8 +60,7 @@ runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type
 ratios = {}
 for b in runs:
     level = b["name"].split("/")[1]
-    total = b["engine_us"] + b["game_logic_us"] + b["world_step_us"]
-    ratios.setdefault(level, []).append(total / b["world_step_us"])
+    ratios.setdefault(level, []).append(b["frame_per_step"])
 meds = {k: statistics.median(v) for k, v in ratios.items()}
 print("   per level: " + ", ".join(f"{k}: {v:.2f}" for k, v in sorted(meds.items(), key=lambda kv: int(kv[0]))))
 print(f"   median over levels: {statistics.median(meds.values()):.2f}")
