@@ -177,6 +177,15 @@ void Button::onTouchCancelled() {
     fire(TouchEventType::CANCELED);
 }
 
+bool Button::activate() {
+    if (!enabled_ || !isVisible()) return false;
+    RefPtr<Button> keep(this);
+    fire(TouchEventType::BEGAN);
+    // As a touch lifted from a button that was disabled meanwhile: cancelled.
+    fire(enabled_ ? TouchEventType::ENDED : TouchEventType::CANCELED);
+    return true;
+}
+
 void Button::fire(TouchEventType type) {
     if (!callback_) return;
     // The callback may remove the button (closing a panel); keep it alive until we return.

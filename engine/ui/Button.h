@@ -50,6 +50,9 @@ public:
     bool isEnabled() const { return enabled_; }
     // True while a claimed touch is over the button (the pressed image shows).
     bool isHighlighted() const { return highlighted_; }
+    // Presses the button as a tap on it does (BEGAN, then ENDED), for a key or a gamepad:
+    // false, doing nothing, while it is disabled or hidden.
+    bool activate();
 
     // On by default: touches that begin on the button reach nothing below it.
     void setSwallowTouches(bool swallow);

@@ -263,6 +263,38 @@ TEST_F(ButtonTest, CallbackMayRemoveTheButton) {
     EXPECT_EQ(belowBegan, 1);
 }
 
+// A key or a gamepad presses a button as a tap does; a disabled or hidden one does nothing, and
+// one the press disables (or removes) is left safely.
+TEST_F(ButtonTest, ActivatePressesAsATapDoes) {
+    EXPECT_TRUE(button->activate());
+    EXPECT_EQ(events, (std::vector<TouchEventType>{TouchEventType::BEGAN, TouchEventType::ENDED}));
+    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_EQ(belowBegan, 0);
+
+    events.clear();
+    button->setEnabled(false);
+    EXPECT_FALSE(button->activate());
+    button->setEnabled(true);
+    button->setVisible(false);
+    EXPECT_FALSE(button->activate());
+    EXPECT_TRUE(events.empty());
+
+    button->setVisible(true);
+    button->addTouchEventListener([this](eng::Ref*, TouchEventType type) {
+        events.push_back(type);
+        if (type == TouchEventType::BEGAN) button->setEnabled(false);
+    });
+    EXPECT_TRUE(button->activate());
+    EXPECT_EQ(events, (std::vector<TouchEventType>{TouchEventType::BEGAN, TouchEventType::CANCELED}));
+
+    button->setEnabled(true);
+    button->addTouchEventListener([this](eng::Ref*, TouchEventType type) {
+        if (type == TouchEventType::BEGAN) button->removeFromParent();
+    });
+    EXPECT_TRUE(button->activate());
+    EXPECT_EQ(scene->getChildrenCount(), 1u);
+}
+
 TEST(ButtonCreateTest, MissingNormalImageGivesNull) {
     testenv::LogCapture logs;
     EXPECT_EQ(Button::create("engine/ui/none.png"), nullptr);
