@@ -28,6 +28,10 @@ enum class KeyCode {
     // A game controller's shoulder buttons.
     PAD_LEFT_SHOULDER,
     PAD_RIGHT_SHOULDER,
+    // A game controller's d-pad up and down: they move a menu's highlight between rows, and
+    // are kept apart from the arrows so a d-pad pressed on a diagonal never jumps in a level.
+    PAD_UP,
+    PAD_DOWN,
 };
 
 }  // namespace eng

@@ -157,7 +157,8 @@ KeyCode mapKey(SDL_Keycode key) {
 // What one game controller holds down, by source, so the d-pad and the stick can both steer.
 struct PadState {
     SDL_GameController* controller = nullptr;
-    bool dpadLeft = false, dpadRight = false, stickLeft = false, stickRight = false;
+    bool dpadLeft = false, dpadRight = false, dpadUp = false, dpadDown = false, stickLeft = false,
+         stickRight = false;
     bool south = false, east = false, back = false, start = false, leftShoulder = false,
          rightShoulder = false;
 };
@@ -183,8 +184,8 @@ struct SdlPlatform::State {
     bool quit = false;
     bool mouseDown = false;
     std::map<SDL_JoystickID, PadState> pads;
-    bool heldLeft = false, heldRight = false, heldUp = false, heldEscape = false, heldEnter = false;
-    bool heldLeftShoulder = false, heldRightShoulder = false;
+    bool heldLeft = false, heldRight = false, heldSouth = false, heldEscape = false, heldEnter = false;
+    bool heldLeftShoulder = false, heldRightShoulder = false, heldPadUp = false, heldPadDown = false;
     std::map<SDL_FingerID, int> fingers;
     bool videoStarted = false;
 };
@@ -430,12 +431,14 @@ int SdlPlatform::run(Application& app) {
         app.applicationWillEnterForeground();
     };
     auto updatePadKeys = [&] {
-        bool left = false, right = false, up = false, escape = false, enter = false, leftShoulder = false,
-             rightShoulder = false;
+        bool left = false, right = false, south = false, escape = false, enter = false, leftShoulder = false,
+             rightShoulder = false, padUp = false, padDown = false;
         for (const auto& [id, p] : s.pads) {
             left |= p.dpadLeft || p.stickLeft;
             right |= p.dpadRight || p.stickRight;
-            up |= p.south;
+            padUp |= p.dpadUp;
+            padDown |= p.dpadDown;
+            south |= p.south;
             escape |= p.east || p.back;
             enter |= p.start;
             leftShoulder |= p.leftShoulder;
@@ -447,12 +450,16 @@ int SdlPlatform::run(Application& app) {
         };
         send(left, s.heldLeft, KeyCode::LEFT_ARROW);
         send(right, s.heldRight, KeyCode::RIGHT_ARROW);
-        send(up, s.heldUp, KeyCode::UP_ARROW);
+        // A is Space: it jumps in a level as Space does, and presses the highlighted button on
+        // the menus, where the arrows move the highlight.
+        send(south, s.heldSouth, KeyCode::SPACE);
         send(escape, s.heldEscape, KeyCode::ESCAPE);
         // Start confirms, as Enter does: it starts the level on the confirmation panel.
         send(enter, s.heldEnter, KeyCode::ENTER);
         send(leftShoulder, s.heldLeftShoulder, KeyCode::PAD_LEFT_SHOULDER);
         send(rightShoulder, s.heldRightShoulder, KeyCode::PAD_RIGHT_SHOULDER);
+        send(padUp, s.heldPadUp, KeyCode::PAD_UP);
+        send(padDown, s.heldPadDown, KeyCode::PAD_DOWN);
     };
 
     auto handle = [&](const SDL_Event& e) {
@@ -578,6 +585,12 @@ int SdlPlatform::run(Application& app) {
                         break;
                     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
                         p.dpadRight = down;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                        p.dpadUp = down;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                        p.dpadDown = down;
                         break;
                     case SDL_CONTROLLER_BUTTON_A:
                         p.south = down;

@@ -21,6 +21,10 @@ SDL_GameControllerButton sdlButton(VirtualGamepad::Button b) {
             return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
         case VirtualGamepad::Button::DpadRight:
             return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+        case VirtualGamepad::Button::DpadUp:
+            return SDL_CONTROLLER_BUTTON_DPAD_UP;
+        case VirtualGamepad::Button::DpadDown:
+            return SDL_CONTROLLER_BUTTON_DPAD_DOWN;
         case VirtualGamepad::Button::LeftShoulder:
             return SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
         case VirtualGamepad::Button::RightShoulder:

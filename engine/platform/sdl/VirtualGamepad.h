@@ -8,7 +8,18 @@ namespace eng {
 
 class VirtualGamepad {
 public:
-    enum class Button { South, East, Back, Start, DpadLeft, DpadRight, LeftShoulder, RightShoulder };
+    enum class Button {
+        South,
+        East,
+        Back,
+        Start,
+        DpadLeft,
+        DpadRight,
+        DpadUp,
+        DpadDown,
+        LeftShoulder,
+        RightShoulder
+    };
 
     VirtualGamepad() = default;
     ~VirtualGamepad();

@@ -244,14 +244,16 @@ TEST_F(HotPlugTest, ShoulderButtonsReachTheGameAsKeys) {
               (std::vector<eng::KeyCode>{eng::KeyCode::PAD_LEFT_SHOULDER, eng::KeyCode::PAD_RIGHT_SHOULDER}));
 }
 
-// Every button the game knows reaches it as the key it stands for: A jumps, B and Back are the
-// back key, Start confirms as Enter does, the d-pad steers.
+// Every button the game knows reaches it as the key it stands for: A is Space (it jumps, and
+// presses a menu's highlighted button), B and Back are the back key, Start confirms as Enter
+// does, the d-pad steers, and its up and down move a menu's highlight between rows.
 TEST_F(HotPlugTest, PadButtonsReachTheGameAsTheirKeys) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
     const std::vector<std::pair<Pad, eng::KeyCode>> cases = {
-        {Pad::South, eng::KeyCode::UP_ARROW},      {Pad::East, eng::KeyCode::ESCAPE},
+        {Pad::South, eng::KeyCode::SPACE},         {Pad::East, eng::KeyCode::ESCAPE},
         {Pad::Back, eng::KeyCode::ESCAPE},         {Pad::Start, eng::KeyCode::ENTER},
         {Pad::DpadLeft, eng::KeyCode::LEFT_ARROW}, {Pad::DpadRight, eng::KeyCode::RIGHT_ARROW},
+        {Pad::DpadUp, eng::KeyCode::PAD_UP},       {Pad::DpadDown, eng::KeyCode::PAD_DOWN},
     };
     GameApplication app;
     eng::SdlPlatform platform(hiddenWindow(Script::kFrameCap));
