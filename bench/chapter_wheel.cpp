@@ -1,5 +1,5 @@
 // The chapter wheel while it turns: what one frame costs with every chapter unlocked and the
-// wheel kept turning from end to end (an arrow key held, as a player scrolls through the
+// wheel kept turning from end to end (a finger dragging it, as a player scrolls through the
 // levels: the background crossfades, scenery pops up and folds, clouds drift), drawn by the GL
 // renderer into a hidden window, and the same frames headless (the screen's own work per frame
 // without drawing). Counters: the mean and the worst frame time in milliseconds, frames per
@@ -47,10 +47,13 @@ eng::SdlGLContext* context() {
     return ctx;
 }
 
-// The wheel of a player with every chapter open, turned by a held arrow key that changes hands
-// at each end, so every frame turns it.
+// The wheel of a player with every chapter open, dragged by a finger that never lifts and
+// changes direction at each end, so every frame turns it.
 class TurningWheel {
 public:
+    // As fast as a quick drag: 2600 px a second, 0.68° of the wheel a frame.
+    static constexpr float kFingerStep = 2600.f / 60.f;
+
     bool open() {
         Global* hub = Global::getInstance();
         hub->unlockChapter = SelectPassRotate::kChapterCount;
@@ -62,33 +65,32 @@ public:
         for (eng::Node* child : scene->getChildren())
             if (auto* w = dynamic_cast<SelectPassRotate*>(child)) wheel_ = w;
         if (!wheel_) return false;
-        hold(eng::KeyCode::RIGHT_ARROW);
+        // Below the rim, where no button takes the finger.
+        eng::Director::getInstance()->queueTouch(eng::Director::TouchPhase::Began, 0, {x_, 400.f});
         return true;
     }
-    // Before each frame: at an end, the other arrow takes over.
+    // Before each frame: at an end the finger turns back.
     void steer() {
         const float r = wheel_->getRotation();
-        if (held_ == eng::KeyCode::RIGHT_ARROW && r <= wheel_->getMinRotation() + 0.01f) {
-            hold(eng::KeyCode::LEFT_ARROW);
+        if (direction_ < 0 && r <= wheel_->getMinRotation() + 0.01f) {
+            direction_ = 1;
             ++ends_;
-        } else if (held_ == eng::KeyCode::LEFT_ARROW && r >= wheel_->getMaxRotation() - 0.01f) {
-            hold(eng::KeyCode::RIGHT_ARROW);
+        } else if (direction_ > 0 && r >= wheel_->getMaxRotation() - 0.01f) {
+            direction_ = -1;
             ++ends_;
         }
+        // Leftwards shows the later levels; the wheel reads only how far the finger moved.
+        x_ += float(direction_) * kFingerStep;
+        eng::Director::getInstance()->queueTouch(eng::Director::TouchPhase::Moved, 0, {x_, 400.f});
     }
     float rotation() const { return wheel_->getRotation(); }
     // How often the wheel reached an end: proof that it turned all the way.
     int ends() const { return ends_; }
 
 private:
-    void hold(eng::KeyCode key) {
-        auto* director = eng::Director::getInstance();
-        if (held_ != eng::KeyCode::NONE) director->queueKey(held_, false);
-        director->queueKey(key, true);
-        held_ = key;
-    }
     SelectPassRotate* wheel_ = nullptr;
-    eng::KeyCode held_ = eng::KeyCode::NONE;
+    float x_ = 640.f;
+    int direction_ = -1;
     int ends_ = 0;
 };
 

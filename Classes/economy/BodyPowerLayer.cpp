@@ -1,6 +1,7 @@
 #include "economy/BodyPowerLayer.h"
 
 #include "core/Global.h"
+#include "core/KeyFocus.h"
 #include "core/MyJniClass.h"
 #include "core/MySqilteObjec.h"
 #include "core/PanelSupport.h"
@@ -66,6 +67,14 @@ void BodyPowerLayer::initData() {
     container_->setScale(0.01f);
     container_->runAction(
         eng::Sequence::create(eng::ScaleTo::create(0.2f, 1.15f), eng::ScaleTo::create(0.1f, 1.f)));
+    // Keys and a gamepad: the highlight starts on the refill, ↑ leads to the close button; Enter
+    // or Space (Start, A) press as a tap does.
+    if (refill_ && close_)
+        if (KeyFocus* focus = KeyFocus::create()) {
+            addChild(focus);
+            focus->setRows({{KeyFocus::forButton(close_)}, {KeyFocus::forButton(refill_)}});
+            focus->startAt = [] { return std::pair{1, 0}; };
+        }
 }
 
 void BodyPowerLayer::buttonCallBack(eng::Ref* sender, eng::ui::TouchEventType type) {

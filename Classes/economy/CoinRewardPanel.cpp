@@ -1,5 +1,6 @@
 #include "economy/CoinRewardPanel.h"
 
+#include "core/KeyFocus.h"
 #include "core/PanelSupport.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
@@ -55,6 +56,13 @@ bool CoinRewardPanel::initFrame(const std::string& rewardPicture, const std::str
     closeButton_->addTouchEventListener(
         [this](eng::Ref* s, eng::ui::TouchEventType t) { menuCloseCallback(s, t); });
     background_->addChild(closeButton_);
+    // Keys and a gamepad: the highlight starts on the action button, ↑ leads to the close
+    // button; Enter or Space (Start, A) press as a tap does.
+    if (KeyFocus* focus = KeyFocus::create()) {
+        addChild(focus);
+        focus->setRows({{KeyFocus::forButton(closeButton_)}, {KeyFocus::forButton(actionButton_)}});
+        focus->startAt = [] { return std::pair{1, 0}; };
+    }
     return true;
 }
 

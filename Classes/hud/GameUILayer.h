@@ -7,8 +7,8 @@
 // Keyboard and gamepad keys press the on-screen controls themselves: a key is a finger of its
 // own that goes down in the middle of its control and lifts there, so the control lights up and
 // releases exactly as under a finger and there is one way in for input. ← / A walk left,
-// → / D walk right, ↑ / W / Space jump (the gamepad sends the arrows); Esc (gamepad Back/East)
-// is the pause button.
+// → / D walk right, ↑ / W / Space jump (the gamepad's d-pad sends the arrows, its A Space); Esc
+// (gamepad Back/East) is the pause button.
 #pragma once
 
 #include <vector>

@@ -1,6 +1,7 @@
 #include "menu/ConfirmEnterPass.h"
 
 #include "core/Global.h"
+#include "core/KeyFocus.h"
 #include "core/PanelSupport.h"
 #include "economy/BodyPowerLayer.h"
 #include "economy/CharacterLedger.h"
@@ -102,6 +103,12 @@ void ConfirmEnterPass::initDataRes() {
     container_->setScale(0.01f);
     container_->runAction(
         eng::Sequence::create(eng::ScaleTo::create(0.25f, 1.15f), eng::ScaleTo::create(0.15f, 1.f)));
+    // Keys and a gamepad: the start button is highlighted; Enter or Space (Start, A) press it.
+    if (start_)
+        if (KeyFocus* focus = KeyFocus::create()) {
+            addChild(focus);
+            focus->setRows({{KeyFocus::forButton(start_)}});
+        }
 }
 
 void ConfirmEnterPass::buttonCallBack(eng::Ref*, eng::ui::TouchEventType type) {

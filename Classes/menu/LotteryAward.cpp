@@ -1,6 +1,7 @@
 #include "menu/LotteryAward.h"
 
 #include "core/Global.h"
+#include "core/KeyFocus.h"
 #include "core/PanelSupport.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Actions.h"
@@ -77,5 +78,11 @@ bool LotteryAward::init(const std::string& prizeImagePath) {
         if (type == eng::ui::TouchEventType::ENDED) removeFromParentAndCleanup(true);
     });
     addChild(confirm_);
+    // Keys and a gamepad: the confirm button is highlighted, and Enter or Space (Start, A)
+    // press it as a tap does, with its sound; Esc is the panel's own key above.
+    if (KeyFocus* focus = KeyFocus::create()) {
+        addChild(focus);
+        focus->setRows({{KeyFocus::forButton(confirm_)}});
+    }
     return true;
 }

@@ -1,5 +1,5 @@
 // The lottery's prize panel: the character won, popping up in a turning halo with a flash,
-// and a confirm button that closes the panel.
+// and a confirm button that closes the panel (Enter, Space and Esc close it too).
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Global.h"
+#include "core/KeyFocus.h"
 #include "core/MyJniClass.h"
 #include "economy/CharacterLedger.h"
 #include "economy/TopUI.h"
@@ -202,6 +203,20 @@ void LotteryLayer::createOtherRes() {
         topUI_->setLayerID(TopUI::kLottery);
         topUI_->setCustomFunc([this](int) { closeLotteryLayer(); });
         topUI_->headFunc = [this](int) { changePlayerSelectFunc(); };
+    }
+    // Keys and a gamepad: the highlight starts on the draw button, and ↑ leads to the top bar's
+    // head (the character selection); Enter (Start, A) presses as a tap does. The prize panel
+    // comes above it, later at the same z.
+    if ((focus_ = KeyFocus::create())) {
+        addChild(focus_, 12);
+        KeyFocus::Rows rows(2);
+        if (topUI_ && topUI_->getHeadButton())
+            rows[0].push_back(KeyFocus::forButton(topUI_->getHeadButton()));
+        rows[1].push_back(KeyFocus::forButton(drawButton_));
+        focus_->startAt = [] { return std::pair{1, 0}; };
+        // The top bar's stamina and coin panels lie above the bar, not above the highlight.
+        focus_->suspended = [this] { return topUI_ && topUI_->hasOpenPanel(); };
+        focus_->setRows(std::move(rows));
     }
 }
 

@@ -23,6 +23,7 @@
 namespace eng {
 class Sprite;
 }
+class KeyFocus;
 class TopUI;
 
 class LotteryLayer : public eng::Layer, public b2ContactListener {
@@ -67,6 +68,7 @@ public:
     eng::Sprite* getWheel() const { return wheel_; }
     b2World* getWorld() const { return world_.get(); }
     TopUI* getTopUI() const { return topUI_; }
+    KeyFocus* getKeyFocus() const { return focus_; }
 
 private:
     void initPhysicsWorld();
@@ -97,5 +99,6 @@ private:
     eng::Sprite* wheel_ = nullptr;
     eng::ui::Button* drawButton_ = nullptr;
     TopUI* topUI_ = nullptr;
+    KeyFocus* focus_ = nullptr;
     std::function<void()> closeCallback_;
 };

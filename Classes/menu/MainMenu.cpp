@@ -3,6 +3,7 @@
 #include "Tools/ShaderProgramTest/ClippBlenkCustomShape.h"
 #include "core/GameApplication.h"
 #include "core/Global.h"
+#include "core/KeyFocus.h"
 #include "core/MyJniClass.h"
 #include "core/PanelSupport.h"
 #include "engine/audio/AudioEngine.h"
@@ -47,11 +48,6 @@ bool MainMenu::init() {
     panel::listenKeys(
         this,
         [this](eng::KeyCode key, bool pressed) {
-            // Enter (a gamepad's Start) is the tap that opens the chapter wheel.
-            if (key == eng::KeyCode::ENTER) {
-                if (pressed) onTouchEnded(nullptr, nullptr);
-                return true;
-            }
             if (pressed || !panel::isBackKey(key)) return false;
             onKeyReleased(key, nullptr);
             return true;
@@ -73,7 +69,8 @@ bool MainMenu::init() {
         });
     }
 
-    if (eng::Label* prompt = eng::Label::createWithTTF("点击屏幕继续", "font/HKYuanMini.ttf", 30.f)) {
+    eng::Label* prompt = eng::Label::createWithTTF("点击屏幕继续", "font/HKYuanMini.ttf", 30.f);
+    if (prompt) {
         prompt->setTextColor(eng::Color4B{255, 255, 255, 255});
         prompt->setAnchorPoint(eng::Vec2(0.5f, 1.f));
         prompt->setPosition(640.f, 100.f);
@@ -91,6 +88,22 @@ bool MainMenu::init() {
     if (caveButton_) {
         caveButton_->setPosition(150.f, 667.f);
         addChild(caveButton_);
+    }
+
+    // Keys and a gamepad: the highlight starts on the blinking line, whose Enter (Start, A) is
+    // the tap that opens the chapter wheel; ↑ leads to the exit and cave buttons.
+    if ((focus_ = KeyFocus::create())) {
+        addChild(focus_);
+        KeyFocus::Item tapToGoOn;
+        tapToGoOn.target = prompt;
+        tapToGoOn.press = [this] { onTouchEnded(nullptr, nullptr); };
+        tapToGoOn.usable = [] { return true; };
+        KeyFocus::Rows rows(2);
+        for (eng::ui::Button* b : {exitButton_, caveButton_})
+            if (b) rows[0].push_back(KeyFocus::forButton(b));
+        rows[1].push_back(std::move(tapToGoOn));
+        focus_->startAt = [] { return std::pair{1, 0}; };
+        focus_->setRows(std::move(rows));
     }
 
     eng::Size win = eng::Director::getInstance()->getWinSize();

@@ -1,8 +1,9 @@
 // The title screen: the background, the online-reward countdown, a blinking line asking for a
 // tap, the exit button and, beside it, the cave button. A tap anywhere else closes an iris over
 // the screen and opens the chapter wheel; the exit button and the back key (Esc) ask the host
-// to end the game. Coming back from the chapter wheel (scene change mark 2) it opens with an
-// iris and keeps the music that is already playing.
+// to end the game. Keys move a highlight between the blinking line and the two buttons, and
+// Enter (a gamepad's Start or A) does what a tap on it does. Coming back from the chapter wheel (scene change
+// mark 2) it opens with an iris and keeps the music that is already playing.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,7 @@ enum class TouchEventType;
 }  // namespace eng
 
 class ClippBlenkCustomShape;
+class KeyFocus;
 
 class MainMenu : public eng::Layer {
 public:
@@ -42,6 +44,7 @@ public:
     eng::ui::Button* getExitButton() const { return exitButton_; }
     eng::ui::Button* getCaveButton() const { return caveButton_; }
     ClippBlenkCustomShape* getIris() const { return iris_; }
+    KeyFocus* getKeyFocus() const { return focus_; }
     eng::LayerColor* getBlackCover() const { return blackCover_; }
     // True once a scene change has started; later taps and buttons are ignored.
     bool isLeaving() const { return leaving_; }
@@ -56,6 +59,7 @@ private:
     eng::ui::Button* exitButton_ = nullptr;
     eng::ui::Button* caveButton_ = nullptr;
     ClippBlenkCustomShape* iris_ = nullptr;
+    KeyFocus* focus_ = nullptr;
     eng::LayerColor* blackCover_ = nullptr;
     bool leaving_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "Tools/ShaderProgramTest/SpriteGray.h"
 #include "core/Global.h"
+#include "core/KeyFocus.h"
 #include "economy/CharacterLedger.h"
 #include "economy/TopUI.h"
 #include "engine/audio/AudioEngine.h"
@@ -98,7 +99,36 @@ bool PlayerSelect::init() {
         topUI_->setCustomFunc([this](int) { closePlayerSelect(); });
         topUI_->setLayerID(TopUI::kPlayerSelect);
     }
+    createKeyFocus();
     return true;
+}
+
+// Keys and a gamepad: the heads in their three rows, the page arrows at both ends of the middle
+// row and the action button after the last head; Enter (Start, A) presses as a tap does.
+void PlayerSelect::createKeyFocus() {
+    focus_ = KeyFocus::create();
+    if (!focus_) return;
+    addChild(focus_);
+    auto slot = [this](int s) { return KeyFocus::forButton(slots_[size_t(s)].button); };
+    KeyFocus::Rows rows(3);
+    for (int s = 0; s < 3; ++s) rows[0].push_back(slot(s));
+    if (previousPage_) rows[1].push_back(KeyFocus::forButton(previousPage_));
+    for (int s = 3; s < 6; ++s) rows[1].push_back(slot(s));
+    if (nextPage_) rows[1].push_back(KeyFocus::forButton(nextPage_));
+    for (int s = 6; s < 9; ++s) rows[2].push_back(slot(s));
+    rows[2].push_back(KeyFocus::forButton(actionButton_));
+    for (auto& row : rows)
+        for (auto& item : row)
+            if (!item.target) return;  // a slot without its button: no keys, as no taps
+    // It starts on the head in the preview.
+    focus_->startAt = [this] {
+        const int s = selected_ % kSlotsPerPage;
+        const int row = s / 3;
+        return std::pair{row, s % 3 + (row == 1 && previousPage_ ? 1 : 0)};
+    };
+    // The top bar's stamina and coin panels lie above the bar, not above the highlight.
+    focus_->suspended = [this] { return topUI_ && topUI_->hasOpenPanel(); };
+    focus_->setRows(std::move(rows));
 }
 
 void PlayerSelect::initData() {

@@ -1,7 +1,8 @@
 // The character selection: 27 characters on three pages of 3 × 3 heads, an animated preview of
 // the picked one with its name and description, and one action button that buys it (at the
 // price of its page), equips it, or shows that it is equipped. A modal panel: the chapter wheel
-// opens it over a frozen screenshot and hands it a close callback.
+// opens it over a frozen screenshot and hands it a close callback. Keys and a gamepad move a
+// highlight over the heads, the page arrows and the action button; Enter presses it.
 //
 // Ownership lives in the save database (economy/CharacterLedger): every purchase and every
 // change of the equipped character is stored before the panel shows it, and the stored status
@@ -21,6 +22,7 @@ namespace eng {
 class Label;
 class Sprite;
 }  // namespace eng
+class KeyFocus;
 class SpriteGray;
 class TopUI;
 
@@ -80,10 +82,12 @@ public:
     eng::Label* getNameLabel() const { return nameLabel_; }
     eng::Label* getDescriptionLabel() const { return descriptionLabel_; }
     TopUI* getTopUI() const { return topUI_; }
+    KeyFocus* getKeyFocus() const { return focus_; }
 
 private:
     void initData();
     void createButtonForPlayer();
+    void createKeyFocus();
     void breakPageShow();
     void resetEquipMarkPosition();
     void createShowPlayer();
@@ -115,4 +119,5 @@ private:
     eng::Label* descriptionLabel_ = nullptr;
     std::function<void()> closeCallback_;
     TopUI* topUI_ = nullptr;
+    KeyFocus* focus_ = nullptr;
 };

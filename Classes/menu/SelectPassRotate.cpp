@@ -1,11 +1,14 @@
 #include "menu/SelectPassRotate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "Tools/ShaderProgramTest/ClippBlenkCustomShape.h"
 #include "Tools/ShaderProgramTest/SpriteBlur.h"
 #include "core/Global.h"
+#include "core/KeyFocus.h"
 #include "core/MyJniClass.h"
 #include "core/MySqilteObjec.h"
 #include "core/PanelSupport.h"
@@ -92,8 +95,6 @@ bool SelectPassRotate::init() {
     auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
     dispatcher->addEventListenerWithSceneGraphPriority(touch, this);
     touch->setEnabled(true);
-    panel::listenKeys(
-        this, [this](eng::KeyCode key, bool pressed) { return onKey(key, pressed); }, false);
     auto* mouse = eng::EventListenerMouse::create();
     mouse->onMouseScroll = [this](float x, float y, eng::Event*) { onScroll(x, y); };
     dispatcher->addEventListenerWithSceneGraphPriority(mouse, this);
@@ -109,6 +110,7 @@ bool SelectPassRotate::init() {
     if (!initDataOrRes()) return false;
     createOtherRes();
     createTopUI();
+    createKeyFocus();
 
     const int p = startOffset(hub->getPassIndex());
     mySelectPassRotate(static_cast<float>(-4.3 * double(p)), true);
@@ -286,6 +288,91 @@ void SelectPassRotate::createTopUI() {
     topUI_->setOpenReplaceBlenkFunc([this] { openReplaceBlenk(); });
 }
 
+// The highlight for keys and gamepads: the top bar's buttons, the lottery and the online reward
+// above; the open levels of the open chapters below, each chapter followed by its unlock sign
+// while that sign can be bought.
+void SelectPassRotate::createKeyFocus() {
+    focus_ = KeyFocus::create();
+    if (!focus_) return;
+    addChild(focus_);
+    KeyFocus::Rows rows(2);
+    if (topUI_)
+        for (eng::ui::Button* b :
+             {topUI_->getHeadButton(), topUI_->getStaminaButton(), topUI_->getCoinButton()})
+            if (b) rows[kButtonRow].push_back(KeyFocus::forButton(b));
+    for (eng::ui::Button* b : {lottery_, online_})
+        if (b) rows[kButtonRow].push_back(KeyFocus::forButton(b));
+    Global* hub = Global::getInstance();
+    for (int c = 0; c < kChapterCount; ++c) {
+        for (ChapterButtonNode* level : levels_[size_t(c)]) {
+            eng::ui::Button* b = level->getButton();
+            if (!b) continue;
+            KeyFocus::Item item = KeyFocus::forButton(b);
+            // A level in a far chapter is hidden until the wheel turns to it.
+            item.usable = [hub, c] { return c < hub->unlockChapter; };
+            rows[kLevelRow].push_back(std::move(item));
+        }
+        if (c < 3 && unlock_[size_t(c)]) {
+            KeyFocus::Item sign = KeyFocus::forButton(unlock_[size_t(c)]);
+            sign.usable = [hub, c, b = unlock_[size_t(c)]] {
+                return c == hub->unlockChapter - 1 && b->isEnabled() && KeyFocus::isShown(b);
+            };
+            rows[kLevelRow].push_back(std::move(sign));
+        }
+    }
+    // It starts on the open level nearest the middle of the screen.
+    focus_->startAt = [this] {
+        const auto& levels = focus_->getRows()[size_t(kLevelRow)];
+        int best = -1;
+        float bestDistance = 0.f;
+        for (int i = 0; i < int(levels.size()); ++i) {
+            const KeyFocus::Item& item = levels[size_t(i)];
+            if (!item.usable() || !KeyFocus::isShown(item.target)) continue;
+            const float distance = std::fabs(item.target->convertToWorldSpaceAR(eng::Vec2::ZERO).x - 640.f);
+            if (best < 0 || distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        return best >= 0 ? std::pair{kLevelRow, best} : std::pair{kButtonRow, 0};
+    };
+    focus_->onMoved = [this](int row, int) {
+        followFocus_ = row == kLevelRow;
+        if (followFocus_) stopFling();
+    };
+    // The top bar's stamina and coin panels lie above the bar, not above the highlight.
+    focus_->suspended = [this] { return topUI_ && topUI_->hasOpenPanel(); };
+    focus_->setRows(std::move(rows));
+}
+
+// A few frames' turn towards the highlighted level, until it stands within kFollowWindow of the
+// top or the wheel is at a limit. It turns as under a finger, clouds and crossfade included.
+void SelectPassRotate::followFocus() {
+    if (!followFocus_ || busy_ || !focus_ || !wheel_) return;
+    const KeyFocus::Item* item = focus_->focused();
+    if (!item || !item->target || focus_->getRow() != kLevelRow) {
+        followFocus_ = false;
+        return;
+    }
+    const eng::Vec2 at =
+        item->target->convertToWorldSpaceAR(eng::Vec2::ZERO) - wheel_->convertToWorldSpace(eng::Vec2::ZERO);
+    const float angle = std::atan2(at.x, at.y) * 57.29578f;  // clockwise from the top, as rotations are
+    float turn = 0.f;
+    if (angle > kFollowWindow) turn = kFollowWindow - angle;
+    if (angle < -kFollowWindow) turn = -kFollowWindow - angle;
+    if (std::fabs(turn) < 0.01f) {
+        followFocus_ = false;
+        return;
+    }
+    // A quarter of the way each frame, at most 6° and at least 0.2° (or what is left).
+    float step = std::clamp(turn * 0.25f, -6.f, 6.f);
+    if (std::fabs(step) < 0.2f) step = std::clamp(turn, -0.2f, 0.2f);
+    const float before = getRotation();
+    movingLeft_ = step < 0.f;
+    mySelectPassRotate(step * 64.f, false);
+    if (getRotation() == before) followFocus_ = false;  // held at a limit
+}
+
 float SelectPassRotate::getRotation() const {
     return wheel_ ? wheel_->getRotation() : 0.f;
 }
@@ -330,6 +417,7 @@ void SelectPassRotate::cloudMoveFunc(float delta, bool direct) {
 bool SelectPassRotate::onTouchBegan(eng::Touch* touch) {
     if (busy_) return false;
     busy_ = true;
+    followFocus_ = false;
     lastPoint_ = startPoint_ = touch->getLocation();
     unschedule(kTouchTimer);
     stopFling();
@@ -393,20 +481,6 @@ void SelectPassRotate::scrollMoveSchedule() {
     mySelectPassRotate(flingSpeed_, false);
 }
 
-// Esc is the top bar's: it listens for it above the wheel.
-bool SelectPassRotate::onKey(eng::KeyCode key, bool pressed) {
-    if (key == eng::KeyCode::LEFT_ARROW) {
-        leftHeld_ = pressed;
-    } else if (key == eng::KeyCode::RIGHT_ARROW) {
-        rightHeld_ = pressed;
-    } else {
-        return false;
-    }
-    keyDirection_ = int(rightHeld_) - int(leftHeld_);
-    if (keyDirection_ != 0) stopFling();
-    return true;
-}
-
 // Turning the wheel down (or to the right) shows the later levels, as dragging leftwards does.
 void SelectPassRotate::onScroll(float scrollX, float scrollY) {
     if (busy_) return;
@@ -421,12 +495,7 @@ void SelectPassRotate::onScroll(float scrollX, float scrollY) {
 }
 
 void SelectPassRotate::update(float dt) {
-    if (keyDirection_ != 0 && !busy_) {
-        // → shows the later levels: the wheel turns as under a finger dragging leftwards.
-        const float delta = -float(keyDirection_) * kKeyDragSpeed * dt;
-        movingLeft_ = !(delta > 0.f);
-        mySelectPassRotate(delta, false);
-    }
+    followFocus();
     checkShowChapterStatus();
     checkJumpArticle();
     checkChapterIndex();
@@ -608,8 +677,7 @@ void SelectPassRotate::screenShotFunc(int id) {
     // rest of the level's pictures, start decoding now.
     if (id == kConfirmPanel) LevelPictures::prefetch(pendingLevel_);
     busy_ = false;
-    keyDirection_ = 0;
-    leftHeld_ = rightHeld_ = false;
+    followFocus_ = false;
     unschedule(kTouchTimer);
     stopFling();
     if (topUI_) topUI_->setVisible(id == kConfirmPanel);

@@ -8,8 +8,11 @@
 // exist) open over a blurred frozen screenshot of the wheel, which is hidden and paused until
 // the panel closes.
 //
-// Keys: ← / → (and the gamepad's d-pad or stick) turn the wheel while held, the mouse wheel
-// gives it a push, Esc (and the gamepad's Back/East) is the top bar's back button.
+// Keys: ← / → (the gamepad's d-pad or stick) move a highlight from level to level, and the
+// wheel turns to follow it; ↑ / ↓ move it between the levels and the buttons above them (the
+// top bar's head and "+", the lottery, the online reward); Enter or Space (Start, A) press
+// what it frames, as a tap would. The mouse wheel gives the wheel a push; Esc (the gamepad's
+// Back/East) is the top bar's back button.
 #pragma once
 
 #include <array>
@@ -33,6 +36,7 @@ enum class TouchEventType;
 
 class ChapterButtonNode;
 class ClippBlenkCustomShape;
+class KeyFocus;
 class TopUI;
 
 class SelectPassRotate : public eng::Layer {
@@ -52,8 +56,11 @@ public:
     static constexpr float kFlingTick = 0.01f;
     static constexpr float kMaxFlingSpeed = 60.f;
     static constexpr float kStopSpeed = 1.5f;
-    // Holding an arrow key turns the wheel as a finger dragging this many pixels a second.
-    static constexpr float kKeyDragSpeed = 2600.f;
+    // The wheel turns until the highlighted level stands within this many degrees of the top.
+    static constexpr float kFollowWindow = 12.f;
+    // Rows of the key highlight.
+    static constexpr int kButtonRow = 0;
+    static constexpr int kLevelRow = 1;
     // One notch of the mouse wheel adds this much fling speed.
     static constexpr float kScrollSpeed = 14.f;
 
@@ -83,8 +90,7 @@ public:
     void onTouchMoved(eng::Touch* touch);
     void onTouchEnded(eng::Touch* touch);
     void onTouchCancelled();
-    // The desktop controls: arrows held and mouse-wheel notches.
-    bool onKey(eng::KeyCode key, bool pressed);
+    // The mouse wheel: each notch pushes the wheel.
     void onScroll(float scrollX, float scrollY);
     // Coasting: every 0.01 s the speed drops by the deceleration and turns the wheel, until it
     // is 1.5 or less.
@@ -122,6 +128,9 @@ public:
     eng::Node* getPanel() const { return panel_; }
     eng::LayerColor* getCover() const { return cover_; }
     int countShownArticles(int chapter) const;
+    KeyFocus* getKeyFocus() const { return focus_; }
+    // True while the wheel turns towards the highlighted level.
+    bool isFollowingFocus() const { return followFocus_; }
 
 private:
     struct JUMPARTICLE {
@@ -144,6 +153,8 @@ private:
     void articleRunActionFunc(eng::Node* node, bool show, float baseX, float baseY);
     void scrollMoveSchedule();
     void refreshUnlockSigns();
+    void createKeyFocus();
+    void followFocus();
 
     eng::Node* root_ = nullptr;
     eng::Node* wheel_ = nullptr;
@@ -168,9 +179,8 @@ private:
     float flingSpeed_ = 0.f;
     float flingDeceleration_ = 0.f;
     float flingOwed_ = 0.f;  // time the fling has not yet ticked for
-    int keyDirection_ = 0;   // −1 ← held, +1 → held
-    bool leftHeld_ = false;
-    bool rightHeld_ = false;
+    KeyFocus* focus_ = nullptr;
+    bool followFocus_ = false;
 
     std::array<float, 2> savedOpacity_{};
     int pendingPanel_ = -1;

@@ -121,12 +121,15 @@ bool SmallSelectPass::onKey(eng::KeyCode key, bool pressed) {
             select(selected_ + 1);
             return true;
         case eng::KeyCode::UP_ARROW:
+        case eng::KeyCode::PAD_UP:
             select(selected_ - kColumns);
             return true;
         case eng::KeyCode::DOWN_ARROW:
+        case eng::KeyCode::PAD_DOWN:
             select(selected_ + kColumns);
             return true;
         case eng::KeyCode::ENTER:
+        case eng::KeyCode::SPACE:  // a gamepad's A
             if (selected_ >= 0) {
                 panel::playButtonSound();
                 startLevel(buttons_[size_t(selected_)].first);

@@ -200,3 +200,24 @@ TEST_F(DesktopVideoCoinsTest, AWatchedVideoPaysAndAClosedOneDoesNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// With keys alone: Enter claims (the highlight starts on the claim button); ↑ and Enter close.
+TEST_F(OnlineGetCoinTest, KeysClaimAndClose) {
+    settings().setIntegerForKey("LingQu_Type", 0);
+    open();
+    press(eng::KeyCode::ENTER);
+    step();
+    EXPECT_EQ(hub->coin, 1000);
+    EXPECT_FALSE(isOpen(scene));
+    open();
+    press(eng::KeyCode::PAD_UP);  // the first key shows it on the claim button
+    press(eng::KeyCode::PAD_UP);
+    press(eng::KeyCode::SPACE);
+    step();
+    EXPECT_FALSE(isOpen(scene));
+    EXPECT_EQ(hub->coin, 1000);
+}
+
+}  // namespace

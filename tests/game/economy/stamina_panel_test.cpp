@@ -160,3 +160,29 @@ TEST_F(StaminaPanelFrame, TopBarShowsTheRefillOnItsNextFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// With keys alone: the highlight starts on the refill, which Enter buys; ↑ and Space close.
+TEST_F(StaminaPanelFrame, KeysRefillAndClose) {
+    Global* hub = Global::getInstance();
+    hub->bodyPowerNum = 5;
+    hub->coin = 1000;
+    setCounter("bodyPowerNum", 5);
+    setCounter("coin", 1000);
+    eng::Scene* scene = runEmptyScene();
+    ASSERT_NE(BodyPowerLayer::openOn(scene), nullptr);
+    step(30);
+    press(eng::KeyCode::ENTER);
+    EXPECT_EQ(hub->coin, 200);
+    EXPECT_EQ(hub->bodyPowerNum, hub->maxBodyPower);
+    EXPECT_EQ(counter("coin"), "200");
+    EXPECT_EQ(audio->count(panel::kButtonSound), 1u);
+    press(eng::KeyCode::UP_ARROW);
+    press(eng::KeyCode::SPACE);
+    step();
+    EXPECT_EQ(menutest::countNodes<BodyPowerLayer>(scene), 0);
+    EXPECT_EQ(audio->count(panel::kButtonSound), 2u);
+}
+
+}  // namespace

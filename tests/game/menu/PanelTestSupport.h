@@ -62,6 +62,13 @@ protected:
         const eng::Size size = node->getContentSize();
         tapAt(node->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2)));
     }
+    // A key down and up, one frame each, as a keyboard or a gamepad sends it.
+    void press(eng::KeyCode key) {
+        director->queueKey(key, true);
+        step();
+        director->queueKey(key, false);
+        step();
+    }
     void setCoins(int coins) {
         hub->coin = coins;
         hubtest::exec(savePath,

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "core/Global.h"
+#include "core/KeyFocus.h"
 #include "economy/TopUI.h"
 #include "engine/input/Touch.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/DrawNode.h"
 #include "engine/render/LabelAtlas.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
@@ -371,8 +374,7 @@ TEST_F(ChapterWheel, ClosingRestoresTheOpacitiesOfACrossfade) {
     ASSERT_NE(wheel, nullptr);
     // Just before the end of chapter 0, moving on: the crossfade is under way.
     wheel->mySelectPassRotate(-0.95f * SelectPassRotate::kChapterAngle, true);
-    key(eng::KeyCode::RIGHT_ARROW, true);
-    key(eng::KeyCode::RIGHT_ARROW, false);
+    drag(700.f, 690.f, 50);
     const int a0 = wheel->getBackground(0)->getOpacity();
     const int a1 = wheel->getBackground(1)->getOpacity();
     ASSERT_GT(a0, 0);
@@ -385,21 +387,10 @@ TEST_F(ChapterWheel, ClosingRestoresTheOpacitiesOfACrossfade) {
     EXPECT_EQ(wheel->getBackground(1)->getOpacity(), a1);
 }
 
-TEST_F(ChapterWheel, ArrowsAndMouseWheelTurnIt) {
+TEST_F(ChapterWheel, TheMouseWheelTurnsIt) {
     Global::getInstance()->unlockChapter = 4;
     SelectPassRotate* wheel = openWheel();
     ASSERT_NE(wheel, nullptr);
-    key(eng::KeyCode::RIGHT_ARROW, true);
-    step(29);
-    key(eng::KeyCode::RIGHT_ARROW, false);
-    // 30 frames at 2600 px/s of finger, a sixty-fourth of it in degrees.
-    const float afterRight = -30.f * SelectPassRotate::kKeyDragSpeed / 60.f / 64.f;
-    EXPECT_NEAR(wheel->getRotation(), afterRight, 1e-2);
-    key(eng::KeyCode::LEFT_ARROW, true);
-    step(9);
-    key(eng::KeyCode::LEFT_ARROW, false);
-    EXPECT_GT(wheel->getRotation(), afterRight);
-
     const float before = wheel->getRotation();
     eng::Director::getInstance()->queueScroll(0.f, -1.f);  // one notch towards the player
     step();
@@ -544,3 +535,154 @@ TEST_F(ChapterWheel, HeadOfTheTopBarOpensTheCharacterSelectionAndItsCloseBringsT
 }
 
 }  // namespace
+
+// Keys and a gamepad choose a level: the arrows move a highlight from open level to open level
+// and the wheel turns to follow it; Enter (or Space, the gamepad's A) presses the highlighted
+// button as a tap does.
+class WheelKeys : public ChapterWheel {
+protected:
+    // Every level open, every chapter unlocked.
+    SelectPassRotate* openEverything() {
+        Global* hub = Global::getInstance();
+        hub->unlockChapter = 4;
+        for (auto& entry : hub->passDataCache) entry = {"unlock", "0"};
+        return openWheel();
+    }
+    // A key down and up, then the frames the wheel needs to follow the highlight.
+    void pressAndSettle(SelectPassRotate* wheel, eng::KeyCode code) {
+        press(code);
+        stepUntil([wheel] { return !wheel->isFollowingFocus(); });
+    }
+    bool stepUntil(const std::function<bool()>& done, int maxFrames = 600) {
+        for (int i = 0; i < maxFrames && !done(); ++i) step();
+        return done();
+    }
+    // The level whose button the highlight frames, or −1.
+    static int highlightedLevel(SelectPassRotate* wheel) {
+        const KeyFocus::Item* item = wheel->getKeyFocus()->focused();
+        for (int c = 0; c < SelectPassRotate::kChapterCount; ++c)
+            for (ChapterButtonNode* level : wheel->getLevelButtons(c))
+                if (item && level->getButton() == item->target) return level->getLevelIndex();
+        return -1;
+    }
+    // Degrees from the top of the wheel to a node, clockwise.
+    static float angleOnWheel(SelectPassRotate* wheel, const eng::Node* node) {
+        const eng::Vec2 at = node->convertToWorldSpaceAR(eng::Vec2::ZERO) -
+                             wheel->getWheel()->convertToWorldSpace(eng::Vec2::ZERO);
+        return std::atan2(at.x, at.y) * 57.29578f;
+    }
+};
+
+TEST_F(WheelKeys, ArrowsMoveAHighlightFromLevelToLevelAndTheWheelFollows) {
+    SelectPassRotate* wheel = openEverything();
+    ASSERT_NE(wheel, nullptr);
+    KeyFocus* focus = wheel->getKeyFocus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_FALSE(focus->isHighlightShown()) << "a mouse player sees no highlight";
+    EXPECT_FALSE(focus->getFrame()->isVisible());
+
+    // The first arrow shows the highlight on the level nearest the middle (level 4, 0.6° left
+    // of the top) without moving it.
+    pressAndSettle(wheel, eng::KeyCode::RIGHT_ARROW);
+    ASSERT_TRUE(focus->isHighlightShown());
+    EXPECT_TRUE(focus->getFrame()->isVisible());
+    EXPECT_EQ(highlightedLevel(wheel), 3);
+    EXPECT_EQ(wheel->getRotation(), 0.f);
+
+    // Twenty steps on: level 24, in chapter 1, and the wheel has turned it into view.
+    for (int i = 0; i < 20; ++i) pressAndSettle(wheel, eng::KeyCode::RIGHT_ARROW);
+    EXPECT_EQ(highlightedLevel(wheel), 23);
+    EXPECT_LT(wheel->getRotation(), -60.f);
+    const eng::Node* shown = focus->focused()->target;
+    EXPECT_LE(std::fabs(angleOnWheel(wheel, shown)), SelectPassRotate::kFollowWindow + 0.01f);
+    EXPECT_TRUE(KeyFocus::isShown(shown));
+    EXPECT_EQ(wheel->getChapterIndex(), 0) << "still reading chapter 0's angle";
+
+    // Held, ← repeats: after 0.35 s one step about every 0.1 s.
+    key(eng::KeyCode::LEFT_ARROW, true);
+    step(59);
+    key(eng::KeyCode::LEFT_ARROW, false);
+    stepUntil([wheel] { return !wheel->isFollowingFocus(); });
+    const int moved = 23 - highlightedLevel(wheel);
+    EXPECT_GE(moved, 7);
+    EXPECT_LE(moved, 9);
+    EXPECT_LE(std::fabs(angleOnWheel(wheel, focus->focused()->target)),
+              SelectPassRotate::kFollowWindow + 0.01f);
+
+    // Enter presses the level's button, as a tap does: its sound, the level, the confirmation.
+    const int level = highlightedLevel(wheel);
+    const size_t sounds = audio->count("sound/effect/buttonTouch.ogg");
+    press(eng::KeyCode::ENTER);
+    EXPECT_EQ(audio->count("sound/effect/buttonTouch.ogg"), sounds + 1);
+    EXPECT_EQ(Global::getInstance()->getPassIndex(), level + 1);
+    EXPECT_EQ(wheel->getPendingPanel(), SelectPassRotate::kConfirmPanel);
+    step(3);
+    EXPECT_NE(menutest::findNode<ConfirmEnterPass>(running()), nullptr);
+}
+
+TEST_F(WheelKeys, TheHighlightStopsAtTheEndsAndTheWheelAtItsLimits) {
+    SelectPassRotate* wheel = openEverything();
+    ASSERT_NE(wheel, nullptr);
+    pressAndSettle(wheel, eng::KeyCode::LEFT_ARROW);
+    for (int i = 0; i < 5; ++i) pressAndSettle(wheel, eng::KeyCode::LEFT_ARROW);
+    EXPECT_EQ(highlightedLevel(wheel), 0);
+    EXPECT_EQ(wheel->getRotation(), wheel->getMaxRotation());
+    for (int i = 0; i < 80; ++i) pressAndSettle(wheel, eng::KeyCode::RIGHT_ARROW);
+    EXPECT_EQ(highlightedLevel(wheel), 75);
+    EXPECT_EQ(wheel->getRotation(), wheel->getMinRotation());
+}
+
+// On a fresh save only level 1 is open: locked levels are stepped over, and the next stop is
+// chapter 0's unlock sign, which Enter presses as a tap would (too few stars: the notice).
+TEST_F(WheelKeys, LockedLevelsAreSteppedOverAndTheUnlockSignIsAStop) {
+    SelectPassRotate* wheel = openWheel();
+    ASSERT_NE(wheel, nullptr);
+    KeyFocus* focus = wheel->getKeyFocus();
+    pressAndSettle(wheel, eng::KeyCode::RIGHT_ARROW);
+    EXPECT_EQ(highlightedLevel(wheel), 0);
+    pressAndSettle(wheel, eng::KeyCode::RIGHT_ARROW);
+    ASSERT_NE(focus->focused(), nullptr);
+    EXPECT_EQ(focus->focused()->target, wheel->getUnlockButton(0));
+    EXPECT_LT(wheel->getRotation(), -30.f) << "turned to the end of chapter 0";
+    EXPECT_LE(std::fabs(angleOnWheel(wheel, wheel->getUnlockButton(0))),
+              SelectPassRotate::kFollowWindow + 0.01f);
+    press(eng::KeyCode::SPACE);
+    EXPECT_EQ(menutest::countNodes<PromptNotEnoughStar>(wheel), 1);
+    EXPECT_EQ(Global::getInstance()->unlockChapter, 1);
+    pressAndSettle(wheel, eng::KeyCode::RIGHT_ARROW);
+    EXPECT_EQ(focus->focused()->target, wheel->getUnlockButton(0)) << "nothing lies beyond it";
+}
+
+// ↑ leads to the buttons above the wheel, to the one nearest in x; A (Space) presses them: the
+// top bar's head opens the character selection, the lottery button the lottery.
+TEST_F(WheelKeys, UpAndDownMoveBetweenTheLevelsAndTheButtonsAbove) {
+    SelectPassRotate* wheel = openEverything();
+    ASSERT_NE(wheel, nullptr);
+    KeyFocus* focus = wheel->getKeyFocus();
+    pressAndSettle(wheel, eng::KeyCode::RIGHT_ARROW);
+    ASSERT_EQ(highlightedLevel(wheel), 3);
+    pressAndSettle(wheel, eng::KeyCode::PAD_UP);
+    EXPECT_EQ(focus->getRow(), SelectPassRotate::kButtonRow);
+    EXPECT_EQ(focus->focused()->target, wheel->getTopUI()->getStaminaButton()) << "the nearest to level 4";
+    pressAndSettle(wheel, eng::KeyCode::DOWN_ARROW);
+    EXPECT_EQ(highlightedLevel(wheel), 3);
+
+    pressAndSettle(wheel, eng::KeyCode::UP_ARROW);
+    pressAndSettle(wheel, eng::KeyCode::LEFT_ARROW);
+    EXPECT_EQ(focus->focused()->target, wheel->getTopUI()->getHeadButton());
+    press(eng::KeyCode::SPACE);
+    EXPECT_EQ(wheel->getPendingPanel(), SelectPassRotate::kPlayerSelectPanel);
+    step(3);
+    PlayerSelect* select = menutest::findNode<PlayerSelect>(running());
+    ASSERT_NE(select, nullptr);
+    select->closePlayerSelect();
+    step();
+    EXPECT_EQ(wheel->getPendingPanel(), -1);
+    EXPECT_EQ(focus->focused()->target, wheel->getTopUI()->getHeadButton())
+        << "kept while the panel was open";
+
+    for (int i = 0; i < 3; ++i) pressAndSettle(wheel, eng::KeyCode::RIGHT_ARROW);
+    EXPECT_EQ(focus->focused()->target, wheel->getLotteryButton());
+    press(eng::KeyCode::ENTER);
+    EXPECT_EQ(wheel->getPendingPanel(), SelectPassRotate::kLotteryPanel);
+}

@@ -99,6 +99,21 @@ TEST_F(Confirm, EnterStartsOnceHoweverOftenItIsPressedInAFrame) {
     EXPECT_NE(Global::getInstance()->gameScene, nullptr);
 }
 
+// A gamepad's A (Space) presses the highlighted start button as a tap does, sound included.
+TEST_F(Confirm, SpaceStartsAsTheStartButtonsTap) {
+    Global* hub = Global::getInstance();
+    hub->bodyPowerTimeStarted = true;
+    eng::Scene* scene = runEmptyScene();
+    ConfirmEnterPass* confirm = ConfirmEnterPass::create(1);
+    scene->addChild(confirm);
+    step(30);
+    press(eng::KeyCode::SPACE);
+    EXPECT_EQ(hub->bodyPowerNum, 27);
+    EXPECT_EQ(audio->count("sound/effect/buttonTouch.ogg"), 1u);
+    step();
+    EXPECT_NE(Global::getInstance()->gameScene, nullptr);
+}
+
 TEST_F(Confirm, TwoTapsOnAStaminaShortStartOpenOneStaminaPanel) {
     Global* hub = Global::getInstance();
     hub->bodyPowerNum = 1;

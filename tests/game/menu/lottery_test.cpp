@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Tools/ShaderProgramTest/SpriteGray.h"
+#include "core/KeyFocus.h"
 #include "economy/BodyPowerLayer.h"
 #include "economy/MyBuyCoin_ShiPin.h"
 #include "economy/TopUI.h"
@@ -269,6 +270,50 @@ TEST_F(LotteryTest, TheLampsAlternateAndGoOutWhenTheDrawCloses) {
     EXPECT_EQ(machine->getLampStates(), (Lamps{on, off, on}));
     step(6 * 60);
     EXPECT_EQ(machine->getLampStates(), (Lamps{off, off, off}));
+}
+
+}  // namespace
+
+namespace {
+
+// With keys alone: Enter draws, a press during the draw does nothing (the draw button is off
+// and the highlight does not jump to the head), and the prize panel takes Enter or Esc itself.
+TEST_F(LotteryTest, KeysDrawAndConfirmThePrize) {
+    setCoins(4000);
+    open();
+    ASSERT_NE(machine->getKeyFocus(), nullptr);
+    press(eng::KeyCode::ENTER);
+    EXPECT_EQ(hub->coin, 2000);
+    EXPECT_EQ(machine->getState(), LotteryLayer::State::Drawing);
+    EXPECT_EQ(machine->getKeyFocus()->focused()->target, machine->getDrawButton());
+    press(eng::KeyCode::SPACE);
+    EXPECT_EQ(hub->coin, 2000);
+    EXPECT_NE(machine->getParent(), nullptr) << "still the machine, not the character selection";
+    runDraw();
+    ASSERT_NE(award(), nullptr);
+    press(eng::KeyCode::SPACE);
+    EXPECT_EQ(award(), nullptr);
+    EXPECT_EQ(hub->coin, 2000) << "the prize panel took the key, the draw button did not";
+
+    press(eng::KeyCode::ENTER);
+    runDraw();
+    ASSERT_NE(award(), nullptr);
+    press(eng::KeyCode::ESCAPE);
+    EXPECT_EQ(award(), nullptr);
+    EXPECT_EQ(closed, 0) << "Esc closed the prize panel, not the machine";
+    press(eng::KeyCode::ESCAPE);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(LotteryTest, UpLeadsToTheHeadWhichSwapsTheMachineForTheCharacterSelection) {
+    open();
+    press(eng::KeyCode::UP_ARROW);
+    press(eng::KeyCode::UP_ARROW);
+    EXPECT_EQ(machine->getKeyFocus()->focused()->target, machine->getTopUI()->getHeadButton());
+    press(eng::KeyCode::ENTER);
+    step();
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<PlayerSelect*>(scene->getChildren()[0]), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Tools/ShaderProgramTest/ClippBlenkCustomShape.h"
 #include "core/Global.h"
+#include "core/KeyFocus.h"
 #include "engine/ui/Button.h"
 #include "menu/MainMenu.h"
 #include "menu/QX_NEW_HuoDong.h"
@@ -120,6 +121,52 @@ TEST_F(MainMenuTest, TheCaveButtonOpensTheCaveSelectBehindTheIris) {
     EXPECT_EQ(audio->count("sound/effect/buttonTouch.ogg"), 1u);
     step(frames(MainMenu::kIrisSeconds) + kLeaveFrames);
     EXPECT_NE(menutest::findNode<SelectPass>(running()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys alone reach every button: the highlight starts on the blinking line, ↑ leads to the cave
+// button (the nearer of the two) and ← to the exit button; Space (a gamepad's A) presses them
+// as a tap does.
+TEST_F(MainMenuTest, KeysReachTheCaveAndTheExitButton) {
+    MainMenu* menu = openMenu(0);
+    ASSERT_NE(menu, nullptr);
+    KeyFocus* focus = menu->getKeyFocus();
+    ASSERT_NE(focus, nullptr);
+    press(eng::KeyCode::PAD_UP);  // the first key shows where it stands
+    EXPECT_TRUE(focus->isHighlightShown());
+    EXPECT_EQ(focus->getRow(), 1);
+    press(eng::KeyCode::PAD_UP);
+    ASSERT_NE(focus->focused(), nullptr);
+    EXPECT_EQ(focus->focused()->target, menu->getCaveButton());
+    press(eng::KeyCode::LEFT_ARROW);
+    EXPECT_EQ(focus->focused()->target, menu->getExitButton());
+    press(eng::KeyCode::SPACE);
+    EXPECT_EQ(host.count(RecordingHost::Request::Kind::ExitGame), 1u);
+    EXPECT_EQ(audio->count("sound/effect/buttonTouch.ogg"), 1u);
+    EXPECT_FALSE(menu->isLeaving());
+
+    press(eng::KeyCode::RIGHT_ARROW);
+    press(eng::KeyCode::ENTER);
+    EXPECT_TRUE(menu->isLeaving());
+    EXPECT_EQ(audio->count("sound/effect/buttonTouch.ogg"), 2u);
+    step(frames(MainMenu::kIrisSeconds) + kLeaveFrames);
+    EXPECT_NE(menutest::findNode<SelectPass>(running()), nullptr);
+}
+
+TEST_F(MainMenuTest, DownFromTheButtonsComesBackToTheLineThatOpensTheWheel) {
+    MainMenu* menu = openMenu(0);
+    ASSERT_NE(menu, nullptr);
+    press(eng::KeyCode::UP_ARROW);
+    press(eng::KeyCode::UP_ARROW);
+    press(eng::KeyCode::DOWN_ARROW);
+    press(eng::KeyCode::SPACE);
+    EXPECT_TRUE(menu->isLeaving());
+    EXPECT_EQ(host.count(RecordingHost::Request::Kind::ExitGame), 0u);
+    step(frames(MainMenu::kIrisSeconds) + kLeaveFrames);
+    EXPECT_NE(menutest::findNode<SelectPassRotate>(running()), nullptr);
 }
 
 }  // namespace

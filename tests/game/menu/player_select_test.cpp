@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "Tools/ShaderProgramTest/SpriteGray.h"
+#include "core/KeyFocus.h"
 #include "economy/TopUI.h"
 #include "engine/base/Random.h"
+#include "engine/io/FileUtils.h"
+#include "engine/render/DrawNode.h"
+#include "engine/render/Image.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "menu/PlayerInfo.h"
@@ -258,6 +264,52 @@ TEST_F(PlayerSelectTest, RandomTapsKeepTheSaveSound) {
     EXPECT_GT(bought, 0);
     EXPECT_GE(spent, bought * 1600);
     EXPECT_LE(spent, bought * 3200);
+}
+
+}  // namespace
+
+namespace {
+
+// With keys alone: pick a head, walk to the action button and buy, turn the page. Every press
+// is the button's tap (its sound, its checks).
+TEST_F(PlayerSelectTest, KeysPickAHeadBuyItAndTurnThePage) {
+    setCoins(1600);
+    open();
+    KeyFocus* focus = panel->getKeyFocus();
+    ASSERT_NE(focus, nullptr);
+    press(eng::KeyCode::RIGHT_ARROW);  // shows it on the head in the preview
+    EXPECT_EQ(focus->focused()->target, panel->getSlots()[0].button);
+    press(eng::KeyCode::RIGHT_ARROW);
+    press(eng::KeyCode::SPACE);
+    settle();
+    EXPECT_EQ(selected().id, "18");
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kBuy);
+
+    // Down twice to the last row, then right past the heads to the action button.
+    press(eng::KeyCode::DOWN_ARROW);
+    press(eng::KeyCode::PAD_DOWN);
+    EXPECT_EQ(focus->focused()->target, panel->getSlots()[7].button);
+    press(eng::KeyCode::RIGHT_ARROW);
+    press(eng::KeyCode::RIGHT_ARROW);
+    EXPECT_EQ(focus->focused()->target, panel->getActionButton());
+    press(eng::KeyCode::ENTER);
+    settle();
+    EXPECT_EQ(hub->coin, 0);
+    EXPECT_EQ(storedStatus(18), "unlock");
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kEquip);
+    press(eng::KeyCode::ENTER);
+    settle();
+    EXPECT_EQ(storedStatus(18), "equip");
+    EXPECT_EQ(panel->getActionMode(), PlayerSelect::kEquipped);
+    EXPECT_FALSE(focus->getFrame()->isVisible()) << "the equipped button cannot be pressed";
+
+    // Up to the middle row and right to its end: the next page.
+    press(eng::KeyCode::UP_ARROW);
+    press(eng::KeyCode::RIGHT_ARROW);
+    press(eng::KeyCode::RIGHT_ARROW);
+    EXPECT_EQ(focus->focused()->target, panel->getNextPageButton());
+    press(eng::KeyCode::ENTER);
+    EXPECT_EQ(panel->getPage(), 1);
 }
 
 }  // namespace
