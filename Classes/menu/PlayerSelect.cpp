@@ -21,6 +21,8 @@
 namespace {
 
 constexpr const char* kFont = "font/HKYuanMini.ttf";
+constexpr eng::Color4B kNameColour{150, 70, 20, 255};
+constexpr eng::Color4B kDescriptionColour{105, 65, 35, 255};
 constexpr const char* kPayImage = "menu/payButtonBottom.png";
 constexpr const char* kPayPressedImage = "menu/payButtonBottom0.png";
 constexpr const char* kAlreadyEquipImage = "menu/alreadyEquip.png";
@@ -147,6 +149,8 @@ void PlayerSelect::createButtonForPlayer() {
     nameLabel_ = eng::Label::createWithTTF("", kFont, 30.f, eng::Size::ZERO, eng::TextHAlignment::CENTER);
     if (nameLabel_) {
         nameLabel_->setPosition(1045.f, 340.f);
+        // Dark on the light information backing; white there can hardly be read.
+        nameLabel_->setTextColor(kNameColour);
         addChild(nameLabel_);
     }
     descriptionLabel_ = eng::Label::createWithTTF("", kFont, 30.f, eng::Size(220.f, 0.f),
@@ -154,6 +158,7 @@ void PlayerSelect::createButtonForPlayer() {
     if (descriptionLabel_) {
         descriptionLabel_->setAnchorPoint(eng::Vec2(0.5f, 1.f));
         descriptionLabel_->setPosition(1045.f, 300.f);
+        descriptionLabel_->setTextColor(kDescriptionColour);
         addChild(descriptionLabel_);
     }
 

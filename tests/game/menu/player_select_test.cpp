@@ -313,3 +313,43 @@ TEST_F(PlayerSelectTest, KeysPickAHeadBuyItAndTurnThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// WCAG's contrast ratio of two colours (1 to 21; 3 is the least for large text).
+double contrast(uint32_t rgbaA, uint32_t rgbaB) {
+    auto luminance = [](uint32_t rgba) {
+        auto channel = [](uint32_t v) {
+            const double c = double(v & 0xFF) / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(rgba >> 24) + 0.7152 * channel(rgba >> 16) + 0.0722 * channel(rgba >> 8);
+    };
+    const double a = luminance(rgbaA), b = luminance(rgbaB);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The name and the description stand on the light information backing: their text colour must
+// stand out from the backing's pixels under them.
+TEST_F(PlayerSelectTest, TheNameAndTheDescriptionCanBeRead) {
+    open();
+    auto backing =
+        eng::Image::fromPath(eng::FileUtils::getInstance()->fullPathForFilename("menu/playerInfoBottom.png"));
+    ASSERT_TRUE(backing);
+    // The backing stands centred at (1035, 270); image rows run from the top.
+    const eng::Vec2 origin(1035.f - backing->getWidth() / 2.f, 270.f + backing->getHeight() / 2.f);
+    for (const eng::Label* label : {panel->getNameLabel(), panel->getDescriptionLabel()}) {
+        ASSERT_NE(label, nullptr);
+        const eng::Color4B c = label->getTextColor();
+        const uint32_t text = uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | 0xFF;
+        const eng::Rect box = label->getBoundingBox();
+        for (float fx : {0.25f, 0.5f, 0.75f}) {
+            const eng::Vec2 at(box.getMinX() + box.size.width * fx, box.getMidY());
+            const uint32_t under = backing->pixelAt(int(at.x - origin.x), int(origin.y - at.y));
+            EXPECT_GE(contrast(text, under | 0xFF), 3.0)
+                << label->getString() << " at (" << at.x << ", " << at.y << ")";
+        }
+    }
+}
+
+}  // namespace
