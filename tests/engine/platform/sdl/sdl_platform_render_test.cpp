@@ -26,6 +26,8 @@
 #include "game/GamePlayer.h"
 #include "game/GameScene.h"
 #include "game/PlayerManager.h"
+#include "menu/ConfirmEnterPass.h"
+#include "menu/SelectPassRotate.h"
 #include "tests/game/core/HubTestSupport.h"
 #include "tests/support/TestEnv.h"
 
@@ -53,6 +55,15 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+template <class T>
+T* findNode(eng::Node* root) {
+    if (!root) return nullptr;
+    if (auto* hit = dynamic_cast<T*>(root)) return hit;
+    for (eng::Node* child : root->getChildren())
+        if (T* hit = findNode<T>(child)) return hit;
+    return nullptr;
+}
 
 bool haveDisplay() {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
@@ -272,6 +283,48 @@ TEST_F(HotPlugTest, PadButtonsReachTheGameAsTheirKeys) {
     ASSERT_EQ(platform.run(app), 0);
     ASSERT_TRUE(script.finished()) << "stopped at step " << script.stepsDone() << " of the script";
     EXPECT_EQ(log.keys, expected);
+}
+
+// With a gamepad alone a level can be chosen and started: on the chapter wheel the d-pad shows
+// the highlight on a level, A opens its confirmation and A again starts it.
+TEST_F(HotPlugTest, AGamepadAloneChoosesAndStartsALevel) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (the render tests run under Xvfb)";
+    GameApplication::setFirstSceneFactory([] { return SelectPassRotate::scene(); });
+    GameApplication app;
+    eng::SdlPlatform platform(hiddenWindow(Script::kFrameCap));
+    eng::VirtualGamepad pad;
+    KeyLog log;
+    auto running = [] { return eng::Director::getInstance()->getRunningScene(); };
+    Script script;
+    // A button pressed and released once the game is ready for it, each half once the game has
+    // seen the one before (a pad's state is read between frames: a press and release in one
+    // would never arrive).
+    auto tap = [&](std::function<bool()> ready, Pad button) {
+        auto seen = std::make_shared<size_t>(0);
+        script
+            .then(std::move(ready),
+                  [&pad, &log, seen, button] {
+                      *seen = log.keys.size();
+                      pad.setButton(button, true);
+                  })
+            .then([&log, seen] { return log.keys.size() > *seen; },
+                  [&pad, &log, seen, button] {
+                      *seen = log.keys.size();
+                      pad.setButton(button, false);
+                  })
+            .then([&log, seen] { return log.keys.size() > *seen; }, [] {});
+    };
+    script.then([&] { return findNode<SelectPassRotate>(running()) != nullptr; },
+                [&] { ASSERT_TRUE(pad.plug()); });
+    tap([&] { return platform.controllerCount() == 1; }, Pad::DpadRight);  // shows the highlight
+    tap([] { return true; }, Pad::South);                                  // opens the confirmation
+    tap([&] { return findNode<ConfirmEnterPass>(running()) != nullptr; }, Pad::South);  // starts
+    script.then([] { return Global::getInstance()->gameScene != nullptr; }, [] {}).wait(2);
+    script.attach(platform);
+    ASSERT_EQ(platform.run(app), 0);
+    ASSERT_TRUE(script.finished()) << "stopped at step " << script.stepsDone() << " of the script";
+    EXPECT_EQ(Global::getInstance()->getPassIndex(), 1);
+    EXPECT_NE(findNode<GameScene>(running()), nullptr) << "level 1 runs";
 }
 
 // The design area painted red from corner to corner.
