@@ -72,6 +72,10 @@ const char* keyName(eng::KeyCode key) {
             return "left-shoulder";
         case eng::KeyCode::PAD_RIGHT_SHOULDER:
             return "right-shoulder";
+        case eng::KeyCode::PAD_UP:
+            return "pad-up";
+        case eng::KeyCode::PAD_DOWN:
+            return "pad-down";
         case eng::KeyCode::NONE:
             break;
     }
