@@ -1,6 +1,7 @@
 #include "Tools/ShaderProgramTest/ClippBlenkCustomShape.h"
 #include "core/Global.h"
 #include "core/KeyFocus.h"
+#include "engine/io/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "menu/MainMenu.h"
 #include "menu/QX_NEW_HuoDong.h"
@@ -41,6 +42,25 @@ TEST_F(MainMenuTest, FromTheLoadingScreenTheMusicStartsWithoutAnIris) {
     EXPECT_EQ(menu->getExitButton()->getPosition(), eng::Vec2(50, 667));
     EXPECT_NE(menutest::findNode<QX_NEW_HuoDong>(menu), nullptr)
         << "the online-reward countdown runs here too";
+}
+
+// The online reward counts down on the title screen as on the wheel, and stores every second;
+// coming back from the wheel behind an iris too.
+TEST_F(MainMenuTest, TheOnlineRewardCountsDownHereAndIsStored) {
+    eng::SettingsStore* settings = eng::SettingsStore::getInstance();
+    for (int mark : {0, 2}) {
+        SCOPED_TRACE(mark == 0 ? "from the loading screen" : "back from the wheel");
+        settings->setIntegerForKey(QX_NEW_HuoDong::kClaimsKey, 1);
+        settings->setIntegerForKey(QX_NEW_HuoDong::kMinutesKey, 1);
+        settings->setIntegerForKey(QX_NEW_HuoDong::kSecondsKey, 0);
+        ASSERT_NE(openMenu(mark), nullptr);
+        step(2 * 60 + 1);
+        EXPECT_EQ(QX_NEW_HuoDong_TimeFen, 0);
+        EXPECT_EQ(QX_NEW_HuoDong_TimeMiao, 58);
+        EXPECT_EQ(settings->getIntegerForKey(QX_NEW_HuoDong::kMinutesKey), 0);
+        EXPECT_EQ(settings->getIntegerForKey(QX_NEW_HuoDong::kSecondsKey), 58);
+        EXPECT_EQ(settings->getIntegerForKey(QX_NEW_HuoDong::kClaimsKey), 1);
+    }
 }
 
 TEST_F(MainMenuTest, BackFromTheWheelAnIrisOpensAndGoesAndTheMusicPlaysOn) {
