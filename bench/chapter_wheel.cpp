@@ -10,42 +10,21 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "core/Global.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/null/NullAudioEngine.h"
-#include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/io/FileUtils.h"
 #include "engine/platform/sdl/SdlPlatform.h"
-#include "engine/render/FontRasterizer.h"
-#include "engine/render/SceneNodeTypes.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/gles2/GLES2Renderer.h"
-#include "engine/render/ttf/TtfFontRasterizer.h"
-#include "engine/ui/SceneNodeTypes.h"
 #include "menu/SelectPassRotate.h"
+#include "tools/headless/HeadlessGame.h"
 
 namespace {
 
 constexpr float kDt = 1.f / 60.f;
-
-eng::SdlGLContext* context() {
-    static eng::SdlGLContext* ctx = [] {
-        auto* c = new eng::SdlGLContext();
-        if (!c->create(1280, 720, true, false)) {
-            delete c;
-            return static_cast<eng::SdlGLContext*>(nullptr);
-        }
-        return c;
-    }();
-    return ctx;
-}
 
 // The wheel of a player with every chapter open, dragged by a finger that never lifts and
 // changes direction at each end, so every frame turns it.
@@ -148,7 +127,7 @@ void BM_ChapterWheelTurningHeadless(benchmark::State& state) {
 BENCHMARK(BM_ChapterWheelTurningHeadless)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_ChapterWheelTurningDrawn(benchmark::State& state) {
-    eng::SdlGLContext* ctx = context();
+    eng::SdlGLContext* ctx = headless::hiddenWindow();
     if (!ctx) {
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
@@ -188,29 +167,12 @@ BENCHMARK(BM_ChapterWheelTurningDrawn)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-    char dirTemplate[] = "/tmp/jumpgame-bench-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 2;
-    eng::FileUtils::setApplicationName("jumpgame");
-    auto* files = eng::FileUtils::getInstance();
-    files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-    files->setWritablePath(dir);
-    eng::setLogSink([](const std::string&, void*) {}, nullptr);
+    headless::Game game("jumpgame-bench", headless::kText);
+    if (!game.ready()) return 2;
     eng::fixRandomSeed(1);
-    eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
-    eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());
-    eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
-    eng::ui::registerSceneNodeTypes();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    eng::Director::destroyInstance();
-    Global::destroyInstanceForTests();
-    eng::AudioEngine::destroyInstance();
-    eng::FontRasterizer::destroyInstance();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }
