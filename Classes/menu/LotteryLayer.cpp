@@ -7,6 +7,7 @@
 #include "core/Global.h"
 #include "core/KeyFocus.h"
 #include "core/MyJniClass.h"
+#include "core/PanelSupport.h"
 #include "economy/CharacterLedger.h"
 #include "economy/TopUI.h"
 #include "engine/audio/AudioEngine.h"
@@ -257,7 +258,7 @@ void LotteryLayer::lotteryActivity() {
             hub.getMyJniClass()->showToast(kAllOwnedToast);
             return;
         case CharacterLedger::Outcome::TooFewCoins:
-            showNotEnoughCoins();
+            panel::showNotEnoughCoins(this);
             return;
         default:
             eng::log("LotteryLayer: the draw could not be stored; nothing spent");
@@ -348,17 +349,6 @@ void LotteryLayer::changePlayerSelectFunc() {
         select->setCloseCallback(closeCallback_);
     }
     removeFromParentAndCleanup(true);
-}
-
-void LotteryLayer::showNotEnoughCoins() {
-    auto* notice = eng::Sprite::create(kNotEnoughCoins);
-    if (!notice) return;
-    notice->setPosition(640.f, 360.f);
-    addChild(notice);
-    notice->runAction(eng::Sequence::create(
-        eng::DelayTime::create(0.1f),
-        eng::Spawn::create(eng::MoveBy::create(0.36f, eng::Vec2(0.f, 88.f)), eng::FadeTo::create(0.36f, 100)),
-        eng::RemoveSelf::create()));
 }
 
 void LotteryLayer::playEffect(const char* file) const {

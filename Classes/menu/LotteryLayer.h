@@ -38,7 +38,6 @@ public:
     static constexpr const char* kLampOff = "menu/lotteryLight0.png";
     static constexpr const char* kLampOn = "menu/lotteryLight1.png";
     static constexpr const char* kAllOwnedToast = "角色已全部解锁~";
-    static constexpr const char* kNotEnoughCoins = "menu/jinbibuzutishi.png";
 
     enum class State { Idle, Drawing, Dropping, PrizeShown };
 
@@ -81,7 +80,6 @@ private:
     void lotteryClose();
     void createLotteryAwardSprite();
     void givePrize();
-    void showNotEnoughCoins();
     void setLamp(int i, const char* state);
     void playEffect(const char* file) const;
 

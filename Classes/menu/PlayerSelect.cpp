@@ -5,6 +5,7 @@
 #include "Tools/ShaderProgramTest/SpriteGray.h"
 #include "core/Global.h"
 #include "core/KeyFocus.h"
+#include "core/PanelSupport.h"
 #include "economy/CharacterLedger.h"
 #include "economy/TopUI.h"
 #include "engine/audio/AudioEngine.h"
@@ -365,7 +366,7 @@ void PlayerSelect::dealBuyEvent() {
     // The price of the page the character stands on, as its caption shows.
     const int price = priceOfPage(selected_ / kSlotsPerPage);
     if (hub.coin < price) {
-        showNotEnoughCoins();
+        panel::showNotEnoughCoins(this);
         return;
     }
     switch (CharacterLedger::buy(hub, bought.name, price)) {
@@ -373,7 +374,7 @@ void PlayerSelect::dealBuyEvent() {
             playEffect("sound/effect/buySuccess.ogg");
             break;
         case CharacterLedger::Outcome::TooFewCoins:
-            showNotEnoughCoins();
+            panel::showNotEnoughCoins(this);
             return;
         case CharacterLedger::Outcome::AlreadyOwned:
             // Nothing charged; the list follows the save file.
@@ -411,17 +412,6 @@ void PlayerSelect::dealEquipEvent() {
     dealTouchPlayerBtnForShow(selected_, true);
     resetEquipMarkPosition();
     if (topUI_) topUI_->updateHeadImage(chosen.name, selected_);
-}
-
-void PlayerSelect::showNotEnoughCoins() {
-    auto* notice = eng::Sprite::create(kNotEnoughCoins);
-    if (!notice) return;
-    notice->setPosition(640.f, 360.f);
-    addChild(notice);
-    notice->runAction(eng::Sequence::create(
-        eng::DelayTime::create(0.1f),
-        eng::Spawn::create(eng::MoveBy::create(0.36f, eng::Vec2(0.f, 88.f)), eng::FadeTo::create(0.36f, 100)),
-        eng::RemoveSelf::create()));
 }
 
 int PlayerSelect::equippedPosition() const {

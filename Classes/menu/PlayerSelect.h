@@ -30,7 +30,6 @@ class PlayerSelect : public eng::Layer {
 public:
     static constexpr int kSlotsPerPage = 9;
     static constexpr int kPageCount = 3;
-    static constexpr const char* kNotEnoughCoins = "menu/jinbibuzutishi.png";
     // Action modes.
     static constexpr int kBuy = 0, kEquip = 1, kEquipped = 2;
 
@@ -94,7 +93,6 @@ private:
     void dealTouchPlayerBtnForShow(int n, bool forced);
     void dealBuyEvent();
     void dealEquipEvent();
-    void showNotEnoughCoins();
     void runVanish(std::function<void()> done);
     void runAppear();
     int equippedPosition() const;

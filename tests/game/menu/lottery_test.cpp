@@ -5,6 +5,7 @@
 
 #include "Tools/ShaderProgramTest/SpriteGray.h"
 #include "core/KeyFocus.h"
+#include "core/PanelSupport.h"
 #include "economy/BodyPowerLayer.h"
 #include "economy/MyBuyCoin_ShiPin.h"
 #include "economy/TopUI.h"
@@ -46,7 +47,7 @@ protected:
         return nullptr;
     }
     int noticesShown() const {
-        auto* notice = eng::Sprite::create(LotteryLayer::kNotEnoughCoins);
+        auto* notice = eng::Sprite::create(panel::kNotEnoughCoins);
         int n = 0;
         for (eng::Node* child : machine->getChildren())
             if (auto* s = dynamic_cast<eng::Sprite*>(child); s && s->getTexture() == notice->getTexture())

@@ -7,6 +7,7 @@
 
 #include "Tools/ShaderProgramTest/SpriteGray.h"
 #include "core/KeyFocus.h"
+#include "core/PanelSupport.h"
 #include "economy/TopUI.h"
 #include "engine/base/Random.h"
 #include "engine/io/FileUtils.h"
@@ -45,7 +46,7 @@ protected:
     }
     void pressAction() { tap(panel->getActionButton()); }
     int noticesShown() const {
-        auto* notice = eng::Sprite::create(PlayerSelect::kNotEnoughCoins);
+        auto* notice = eng::Sprite::create(panel::kNotEnoughCoins);
         int n = 0;
         for (eng::Node* child : panel->getChildren())
             if (auto* s = dynamic_cast<eng::Sprite*>(child); s && s->getTexture() == notice->getTexture())
