@@ -4,8 +4,6 @@
 #include "core/PanelSupport.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/render/Sprite.h"
 
@@ -13,11 +11,7 @@ bool CoinRewardPanel::initFrame(const std::string& rewardPicture, const std::str
     if (!eng::Layer::init()) return false;
     addChild(eng::LayerColor::create(eng::Color4B{0, 0, 0, 100}));
 
-    auto* swallow = eng::EventListenerTouchOneByOne::create();
-    swallow->setSwallowTouches(true);
-    swallow->setModal(true);
-    swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
+    panel::swallowTouches(this);
     panel::listenKeys(
         this,
         [this](eng::KeyCode key, bool pressed) {

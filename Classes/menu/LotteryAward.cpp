@@ -5,8 +5,6 @@
 #include "core/PanelSupport.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/render/Sprite.h"
 
@@ -20,11 +18,7 @@ void playEffect(const char* file) {
 
 bool LotteryAward::init(const std::string& prizeImagePath) {
     if (!eng::Layer::init()) return false;
-    auto* swallow = eng::EventListenerTouchOneByOne::create();
-    swallow->setSwallowTouches(true);
-    swallow->setModal(true);
-    swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
+    panel::swallowTouches(this);
     // Esc and Enter (the gamepad's Back, East and Start) are the confirm button; no key reaches
     // the machine's top bar beneath, whose Esc would close the machine with the panel.
     panel::listenKeys(

@@ -14,8 +14,6 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/render/LabelAtlas.h"
 #include "engine/render/Sprite.h"
@@ -51,11 +49,7 @@ b2Vec2 metres(float x, float y) {
 
 bool LotteryLayer::init() {
     if (!eng::Layer::init()) return false;
-    auto* swallow = eng::EventListenerTouchOneByOne::create();
-    swallow->setSwallowTouches(true);
-    swallow->setModal(true);
-    swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
+    panel::swallowTouches(this);
     running_ = false;
 
     addChild(eng::LayerColor::create(eng::Color4B{0, 0, 0, 100}));

@@ -11,8 +11,6 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
-#include "engine/core/Director.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/render/Animation.h"
 #include "engine/render/Label.h"
@@ -83,11 +81,7 @@ void PlayerSelect::sortMyVector(std::vector<Record>& list, int lo, int hi) {
 
 bool PlayerSelect::init() {
     if (!eng::Layer::init()) return false;
-    auto* swallow = eng::EventListenerTouchOneByOne::create();
-    swallow->setSwallowTouches(true);
-    swallow->setModal(true);
-    swallow->onTouchBegan = [](eng::Touch*, eng::Event*) { return true; };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow, this);
+    panel::swallowTouches(this);
 
     addChild(eng::LayerColor::create(eng::Color4B{0, 0, 0, 100}));
     page_ = 0;

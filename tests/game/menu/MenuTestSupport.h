@@ -11,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "host/RecordingHost.h"
+#include "menu/SelectPassRotate.h"
 #include "tests/game/core/HubTestSupport.h"
 #include "tests/game/game/LevelTestSupport.h"
 
@@ -39,6 +40,9 @@ protected:
     // Frames of `seconds` at 1/60 s, rounded up.
     static int frames(float seconds) { return int(seconds * 60.f + 0.999f); }
 
+    // Runs the chapter wheel's scene for one frame and returns the wheel (null when it cannot be
+    // built).
+    SelectPassRotate* openWheel();
     // Runs a new empty scene and returns it (for panels opened on their own).
     eng::Scene* runEmptyScene() {
         eng::Scene* scene = eng::Scene::create();
@@ -88,6 +92,14 @@ T* findNode(eng::Node* root) {
     for (eng::Node* child : root->getChildren())
         if (T* hit = findNode<T>(child)) return hit;
     return nullptr;
+}
+
+inline SelectPassRotate* MenuFixture::openWheel() {
+    eng::Scene* scene = SelectPassRotate::scene();
+    if (!scene) return nullptr;
+    director()->runWithScene(scene);
+    step();
+    return findNode<SelectPassRotate>(scene);
 }
 
 template <class T>

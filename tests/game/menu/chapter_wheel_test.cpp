@@ -26,13 +26,6 @@ namespace {
 
 class ChapterWheel : public menutest::MenuFixture {
 protected:
-    SelectPassRotate* openWheel() {
-        eng::Scene* scene = SelectPassRotate::scene();
-        if (!scene) return nullptr;
-        eng::Director::getInstance()->runWithScene(scene);
-        step();
-        return menutest::findNode<SelectPassRotate>(scene);
-    }
     void drag(float fromX, float toX, int frames) {
         touch(eng::Director::TouchPhase::Began, {fromX, 400.f});
         step();

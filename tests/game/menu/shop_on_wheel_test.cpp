@@ -11,17 +11,7 @@
 
 namespace {
 
-class ShopOnWheel : public menutest::MenuFixture {
-protected:
-    SelectPassRotate* openWheel() {
-        eng::Scene* scene = SelectPassRotate::scene();
-        if (!scene) return nullptr;
-        eng::Director::getInstance()->runWithScene(scene);
-        step();
-        return menutest::findNode<SelectPassRotate>(scene);
-    }
-    eng::Scene* running() const { return eng::Director::getInstance()->getRunningScene(); }
-};
+class ShopOnWheel : public menutest::MenuFixture {};
 
 TEST_F(ShopOnWheel, TheLotteryButtonOpensTheMachineAndBackBringsTheWheel) {
     SelectPassRotate* wheel = openWheel();
