@@ -49,6 +49,18 @@ bool PhysicsDebugLayer::init(b2World* world, eng::Node* follow) {
     debugDraw_ = std::make_unique<GLESDebugDraw>(kRatio);
     debugDraw_->SetFlags(kFlags);
 
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](eng::KeyCode key, eng::Event*) {
+        if (key == eng::KeyCode::F3) onKey(true);
+    };
+    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    scheduleUpdate();
+    return true;
+}
+
+void PhysicsDebugLayer::buildStatistics() {
+    if (statisticsBuilt_) return;
+    statisticsBuilt_ = true;
     eng::Size win = eng::Director::getInstance()->getWinSize();
     backing_ = eng::LayerColor::create(eng::Color4B{0, 0, 0, 150}, 330.f, kFontSize + 2.f * kMargin);
     if (backing_) {
@@ -61,14 +73,6 @@ bool PhysicsDebugLayer::init(b2World* world, eng::Node* follow) {
         label_->setPosition(kMargin, win.height - kMargin);
         addChild(label_);
     }
-
-    auto* keys = eng::EventListenerKeyboard::create();
-    keys->onKeyPressed = [this](eng::KeyCode key, eng::Event*) {
-        if (key == eng::KeyCode::F3) onKey(true);
-    };
-    eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
-    scheduleUpdate();
-    return true;
 }
 
 void PhysicsDebugLayer::onKey(bool pressed) {
@@ -81,7 +85,11 @@ void PhysicsDebugLayer::onKey(bool pressed) {
 }
 
 void PhysicsDebugLayer::update(float dt) {
-    if (!g_shown || !label_) return;
+    if (!g_shown) return;
+    // Made the first time it shows: the font behind it is megabytes of file kept open, and a
+    // player never presses F3.
+    buildStatistics();
+    if (!label_) return;
     eng::Renderer* renderer = eng::Director::getInstance()->getRenderer();
     const eng::RenderStats stats = renderer ? renderer->getFrameStats() : eng::RenderStats{};
     const unsigned batches = stats.drawCalls, vertices = stats.vertices;
@@ -101,5 +109,6 @@ void PhysicsDebugLayer::visit(eng::Renderer& renderer, const eng::AffineTransfor
     world_->DebugDraw();
     debugDraw_->end();
     world_->SetDebugDraw(nullptr);
+    buildStatistics();  // shown before its first update
     Node::visit(renderer, parentTransform);
 }

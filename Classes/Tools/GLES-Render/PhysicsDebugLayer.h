@@ -37,6 +37,7 @@ public:
 
     // The statistics line as shown, e.g. "batches 12  vertices 480".
     static std::string statisticsText(unsigned batches, unsigned vertices);
+    // Null until the layer has shown once.
     eng::Label* getStatisticsLabel() const { return label_; }
 
     void update(float dt) override;
@@ -46,6 +47,8 @@ public:
 
 private:
     void onKey(bool pressed);
+    // The statistics line and its backing, once.
+    void buildStatistics();
 
     b2World* world_ = nullptr;
     // Held so the world it owns (a play layer owns its world) lives as long as this draws it.
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<GLESDebugDraw> debugDraw_;
     eng::LayerColor* backing_ = nullptr;
     eng::Label* label_ = nullptr;
+    bool statisticsBuilt_ = false;
     unsigned shownBatches_ = ~0u;
     unsigned shownVertices_ = ~0u;
 };

@@ -198,6 +198,8 @@ TEST_F(PhysicsDebugLayerTest, ShownItDrawsTheWorldAndTheRendererStatistics) {
     scene->addChild(layer);
     step(2);
     EXPECT_EQ(null.getDrawCalls(), 0u) << "hidden, nothing is drawn";
+    EXPECT_EQ(layer->getStatisticsLabel(), nullptr) << "hidden, its font is not read or kept open";
+    EXPECT_TRUE(layer->getChildren().empty());
 
     PhysicsDebugLayer::setShown(true);
     step(2);
