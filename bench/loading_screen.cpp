@@ -128,6 +128,9 @@ LoadingRun runLoadingScreen(eng::Renderer* renderer) {
             done();
         });
     };
+    // The screen's own pictures and the main menu's are asked for ahead as in the game; without
+    // this the screen's set-up and its last frame decoded them on the main thread.
+    timed.prefetchImage = game.prefetchImage;
     timed.initHub = [&](std::function<void()> done) {
         game.initHub([&, done] {
             run.hubStep = since();
