@@ -348,6 +348,7 @@ void GameUILayer::screenShotFunc() {
     if (blur) {
         blur->setBlurRadius(8.f);
         blur->setBlurSampleNum(5.f);
+        blur->splitIntoPasses();
         blur->setPosition(640.f, 360.f);
         blur->setRotation(180.f);
         blur->setFlippedX(true);

@@ -54,6 +54,7 @@ void SpriteBlur::initGLProgram() {
                             eng::Vec2(float(texture->getPixelsWide()), float(texture->getPixelsHigh())));
     program->setUniformFloat("blurRadius", 0.f);
     program->setUniformFloat("sampleNum", 0.f);
+    program->setUniformVec2("direction", eng::Vec2::ZERO);
     setGLProgram(program);
     blurRadius_ = 0.f;
     blurSampleNum_ = 0.f;
@@ -67,4 +68,31 @@ void SpriteBlur::setBlurRadius(float radius) {
 void SpriteBlur::setBlurSampleNum(float num) {
     blurSampleNum_ = num;
     if (program_) program_->setUniformFloat("sampleNum", num);
+}
+
+bool SpriteBlur::splitIntoPasses() {
+    eng::Texture2D* texture = getTexture();
+    if (firstPass_ || !program_ || !texture || blurRadius_ <= 0.f || blurSampleNum_ < 1.f) return false;
+    if (!(getTextureRect() == eng::Rect(eng::Vec2::ZERO, texture->getContentSize()))) return false;
+    eng::RenderTexture* target =
+        eng::RenderTexture::create(texture->getPixelsWide(), texture->getPixelsHigh());
+    SpriteBlur* along = eng::createObjectWith<SpriteBlur>(
+        [&](SpriteBlur& object) { return object.initWithTexture(texture, getTextureRect()); });
+    if (!target || !along || !along->program_) return false;
+    along->setBlurRadius(blurRadius_);
+    along->setBlurSampleNum(blurSampleNum_);
+    along->program_->setUniformVec2("direction", eng::Vec2(1.f, 0.f));
+    // Row for row as the source (the target's rows are upside down to a plain sprite), and
+    // written as computed, alpha included, so that the y pass reads what the 2D blur would.
+    along->setFlippedY(true);
+    along->setAnchorPoint(eng::Vec2::ANCHOR_BOTTOM_LEFT);
+    along->setPosition(eng::Vec2::ZERO);
+    along->setBlendFunc(eng::BlendFunc::DISABLE);
+    target->beginWithClear(0.f, 0.f, 0.f, 0.f);
+    target->visitNode(along);
+    target->end();
+    firstPass_ = target;
+    setTexture(target->getTexture());
+    program_->setUniformVec2("direction", eng::Vec2(0.f, 1.f));
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/base/Ref.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 
 class SpriteBlur : public eng::Sprite {
@@ -23,8 +25,18 @@ public:
     float getBlurSampleNum() const { return blurSampleNum_; }
     int getSourceMode() const { return mode_; }
 
+    // Blurs the picture along x into a texture of its own now and from then on draws it blurred
+    // along y from there: the same picture (to within a level of 255, the texture's rounding) for
+    // 2(2n + 1) taps a pixel instead of (2n + 1)^2, which in software rendering is the difference
+    // between a hitch and a frame. For a picture drawn once at the current radius and sample
+    // number (the blur under a panel); later changes to them apply to the y pass only. False,
+    // and nothing changed, without a blur, its program or a render texture.
+    bool splitIntoPasses();
+    bool isSplitIntoPasses() const { return firstPass_.get() != nullptr; }
+
 private:
     void initGLProgram();
+    eng::RefPtr<eng::RenderTexture> firstPass_;
     int mode_ = 0;
     float blurRadius_ = 0.f;
     float blurSampleNum_ = 0.f;

@@ -1,6 +1,9 @@
 // The shader sprites drawn with GL: the iris hole, grey and back, the blurred capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "Tools/ShaderProgramTest/ClippBlenkCustomShape.h"
 #include "Tools/ShaderProgramTest/SpriteBlur.h"
 #include "Tools/ShaderProgramTest/SpriteGray.h"
@@ -90,6 +93,76 @@ TEST_F(ShaderSpritesRenderTest, BlurredCaptureSoftensEdgesAndKeepsTheLayout) {
     auto sharp = render(r, 64, 64);
     EXPECT_EQ(red(at(*sharp, 29, 48)), 0);
     EXPECT_EQ(red(at(*sharp, 34, 48)), 255);
+}
+
+// The blur under a panel is drawn as a pass along x into a texture and one along y from it.
+// The tent and the bilinear filter are both products of an x and a y part, so this must be the
+// full blur's picture, give or take the texture's rounding of the x pass.
+TEST_F(ShaderSpritesRenderTest, BlurInTwoPassesDrawsTheFullBlursPicture) {
+    constexpr int kW = 96, kH = 64;
+    director->setDesignResolutionSize(kW, kH);
+    scene->addChild(eng::LayerColor::create(eng::Color4B{0, 0, 0, 255}, kW, kH));
+    std::string file = rendertest::writePng(dir, "stripes.png", 40, 30, [](int x, int y) {
+        return uint32_t((x * 37 + y * 11) % 256) << 24 | uint32_t((x / 3 % 2) * 255) << 16 |
+               uint32_t(y * 8) << 8 | 0xFFu;
+    });
+    eng::Sprite* picture = eng::Sprite::create(file);
+    ASSERT_NE(picture, nullptr);
+    picture->setPosition(30, 40);
+    scene->addChild(picture);
+    eng::LayerColor* white = eng::LayerColor::create(eng::Color4B{255, 255, 255, 255}, 17, 9);
+    white->setPosition(70, 3);  // near the edge: the taps beyond it are clamped
+    scene->addChild(white);
+    eng::LayerColor* red = eng::LayerColor::create(eng::Color4B{255, 0, 0, 255}, 5, 40);
+    red->setPosition(60, 20);
+    scene->addChild(red);
+
+    struct Case {
+        float radius, samples;
+    };
+    for (const Case c : {Case{8.f, 5.f}, Case{3.f, 2.f}, Case{12.f, 8.f}}) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", samples " << c.samples);
+        auto drawn = [&](bool split) {
+            SpriteBlur* blur = SpriteBlur::create("", 1);
+            EXPECT_NE(blur, nullptr);
+            if (!blur) return std::unique_ptr<eng::Image>();
+            blur->setBlurRadius(c.radius);
+            blur->setBlurSampleNum(c.samples);
+            if (split) {
+                EXPECT_TRUE(blur->splitIntoPasses());
+                EXPECT_TRUE(blur->isSplitIntoPasses());
+                EXPECT_FALSE(blur->splitIntoPasses()) << "split once";
+                EXPECT_EQ(blur->getContentSize(), eng::Size(kW, kH));
+            }
+            blur->setPosition(kW / 2.f, kH / 2.f);
+            blur->setRotation(180.f);
+            blur->setFlippedX(true);
+            eng::Node* r = root();
+            r->addChild(blur);
+            return render(r, kW, kH);
+        };
+        auto full = drawn(false);
+        auto split = drawn(true);
+        ASSERT_TRUE(full && split);
+        auto sharp = render(scene, kW, kH);
+        ASSERT_TRUE(sharp);
+        int worst = 0, blurred = 0;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t a = at(*full, x, y), b = at(*split, x, y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+                if (x % 8 == 0 && y % 8 == 0 && at(*sharp, x, y) != a) ++blurred;
+            }
+        }
+        EXPECT_LE(worst, 1) << "at most the x pass's rounding";
+        EXPECT_GT(blurred, 10) << "and it is a blur";
+    }
+
+    SpriteBlur* sharp = SpriteBlur::create("", 1);
+    ASSERT_NE(sharp, nullptr);
+    EXPECT_FALSE(sharp->splitIntoPasses()) << "nothing to split without a radius";
+    EXPECT_FALSE(sharp->isSplitIntoPasses());
 }
 
 }  // namespace
