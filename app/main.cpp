@@ -14,6 +14,7 @@
 #include "Autoplay.h"
 #include "CommandLine.h"
 #include "DesktopFolders.h"
+#include "MemoryTuning.h"
 #include "Monkey.h"
 #include "WindowBackends.h"
 #include "WindowSettings.h"
@@ -138,6 +139,8 @@ int checkLevels(const CommandLine& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, before any worker thread has an arena.
+    keepBigBlocksReturnable();
     CommandLine options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
