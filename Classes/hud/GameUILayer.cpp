@@ -360,6 +360,7 @@ void GameUILayer::screenShotFunc() {
     pauseGameAndBG();
     if (eng::RenderTexture* capture = eng::RenderTexture::create(int(size.width), int(size.height))) {
         capture->captureRunningScene();
+        capture->releaseFramebuffer();
         if (eng::Sprite* backdrop = eng::Sprite::createWithTexture(capture->getTexture())) {
             backdrop->setRotation(180.f);
             backdrop->setFlippedX(true);

@@ -712,6 +712,7 @@ void SelectPassRotate::screenShotFunc(int id) {
     const eng::Size size = blur ? blur->getContentSize() : eng::Director::getInstance()->getWinSize();
     if (eng::RenderTexture* capture = eng::RenderTexture::create(int(size.width), int(size.height))) {
         capture->captureRunningScene();
+        capture->releaseFramebuffer();
         if (eng::Sprite* frozen = eng::Sprite::createWithTexture(capture->getTexture())) {
             frozen->setPosition(640.f, 360.f);
             frozen->setRotation(180.f);

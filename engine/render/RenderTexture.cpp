@@ -47,13 +47,13 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height) {
 }
 
 void RenderTexture::begin() {
-    if (activeRenderer_) return;
+    if (activeRenderer_ || released_) return;
     activeRenderer_ = Director::getInstance()->getRenderer();
     if (activeRenderer_) activeRenderer_->pushRenderTarget(target_, nullptr);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
-    if (activeRenderer_) return;
+    if (activeRenderer_ || released_) return;
     activeRenderer_ = Director::getInstance()->getRenderer();
     Color4F clear{r, g, b, a};
     if (activeRenderer_) activeRenderer_->pushRenderTarget(target_, &clear);
@@ -63,6 +63,14 @@ void RenderTexture::end() {
     if (!activeRenderer_) return;
     activeRenderer_->popRenderTarget();
     activeRenderer_ = nullptr;
+}
+
+void RenderTexture::releaseFramebuffer() {
+    if (released_) return;
+    end();
+    released_ = true;
+    if (target_.framebuffer && graphicsDevice()) graphicsDevice()->deleteFramebuffer(target_.framebuffer);
+    target_.framebuffer = 0;
 }
 
 void RenderTexture::clear(float r, float g, float b, float a) {

@@ -44,6 +44,12 @@ public:
     // Drawn by this node; shows the contents upright.
     Sprite* getSprite() const { return sprite_.get(); }
 
+    // After the last drawing: the framebuffer and its depth and stencil buffer go (as much
+    // memory again as the picture), the texture and what was drawn into it stay. Later
+    // begin/end/clear draw nothing, and newImage has nothing to read.
+    void releaseFramebuffer();
+    bool hasFramebuffer() const { return !released_; }
+
     // Reads the pixels back (rows from the top of the picture); null headless.
     std::unique_ptr<Image> newImage() const;
     // PNG; a relative name goes into the writable directory. False and one log line on failure.
@@ -61,6 +67,7 @@ private:
     RefPtr<Sprite> sprite_;
     RenderTarget target_;
     Renderer* activeRenderer_ = nullptr;
+    bool released_ = false;
 };
 
 }  // namespace eng

@@ -24,6 +24,7 @@ bool SpriteBlur::initWithMode(const std::string& path, int mode) {
     eng::Texture2D* texture = nullptr;
     if (capture) {
         capture->captureRunningScene();
+        capture->releaseFramebuffer();  // only the picture is needed
         texture = capture->getTexture();
     }
     if (!texture) {
@@ -91,6 +92,7 @@ bool SpriteBlur::splitIntoPasses() {
     target->beginWithClear(0.f, 0.f, 0.f, 0.f);
     target->visitNode(along);
     target->end();
+    target->releaseFramebuffer();
     firstPass_ = target;
     setTexture(target->getTexture());
     program_->setUniformVec2("direction", eng::Vec2(0.f, 1.f));
