@@ -24,33 +24,24 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Global.h"
-#include "engine/audio/AudioEngine.h"
-#include "engine/audio/null/NullAudioEngine.h"
-#include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/io/FileUtils.h"
 #include "engine/platform/sdl/SdlPlatform.h"
-#include "engine/render/FontRasterizer.h"
-#include "engine/render/SceneNodeTypes.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/gles2/GLES2Renderer.h"
-#include "engine/render/ttf/TtfFontRasterizer.h"
-#include "engine/ui/SceneNodeTypes.h"
 #include "game/GameScene.h"
 #include "hud/GameOverLayer.h"
 #include "menu/ConfirmEnterPass.h"
 #include "menu/LoadingLayer.h"
 #include "menu/SelectPassRotate.h"
+#include "tools/headless/HeadlessGame.h"
 #if __has_include("game/LevelPictures.h")
 #include "game/LevelPictures.h"
 #define HAVE_LEVEL_PICTURES 1
@@ -61,18 +52,6 @@ namespace {
 constexpr float kDt = 1.f / 60.f;
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 constexpr int kFramesAfterPress = 30;
-
-eng::SdlGLContext* context() {
-    static eng::SdlGLContext* ctx = [] {
-        auto* c = new eng::SdlGLContext();
-        if (!c->create(1280, 720, true, false)) {
-            delete c;
-            return static_cast<eng::SdlGLContext*>(nullptr);
-        }
-        return c;
-    }();
-    return ctx;
-}
 
 // The pictures the loading screen leaves in the cache, held here so that dropping the unused
 // textures between rounds keeps them.
@@ -87,6 +66,19 @@ void loadedAtStart() {
             for (const std::string& file : *list)
                 if (eng::Texture2D* texture = cache->addImage(file)) held.emplace_back(texture);
     }
+}
+
+// The hidden window with the director drawing into it and the loading screen's pictures in the
+// cache; null, the benchmark skipped, without a display.
+eng::SdlGLContext* setUp(benchmark::State& state) {
+    eng::SdlGLContext* ctx = headless::hiddenWindow();
+    if (!ctx) {
+        state.SkipWithError("no display: run under xvfb-run -a");
+        return nullptr;
+    }
+    eng::Director::getInstance()->setRenderer(ctx->renderer());
+    loadedAtStart();
+    return ctx;
 }
 
 double median(std::vector<double> values) {
@@ -206,44 +198,53 @@ void prepareHub(int level) {
     hub->setPassIndex(level);
 }
 
-// range(0): the level; range(1): frames spent on the panel before the press.
-void BM_LevelStartFromConfirmation(benchmark::State& state) {
-    eng::SdlGLContext* ctx = context();
-    if (!ctx) {
-        state.SkipWithError("no display: run under xvfb-run -a");
-        return;
-    }
+// The rounds of a start: from the chapter wheel, `showScreen(frames, round)` brings up the screen
+// whose Enter starts a level (its opening frames into round.open) and returns an error or null;
+// range(1) frames of waiting on it, then the press. range(0) is the level.
+template <typename ShowScreen>
+void timeLevelStarts(benchmark::State& state, ShowScreen showScreen, const char* notStarted) {
+    eng::SdlGLContext* ctx = setUp(state);
+    if (!ctx) return;
     const int level = int(state.range(0));
     const int wait = int(state.range(1));
-    eng::Director* director = eng::Director::getInstance();
-    director->setRenderer(ctx->renderer());
-    loadedAtStart();
     PacedFrames frames(ctx);
     Rounds rounds;
     for (auto _ : state) {
         prepareHub(level);
         freshScreen(frames, SelectPassRotate::scene());
-        auto* wheel = findChild<SelectPassRotate>(director->getRunningScene());
-        if (!wheel) {
-            state.SkipWithError("the chapter wheel cannot be built");
+        Round round;
+        if (const char* error = showScreen(frames, round)) {
+            state.SkipWithError(error);
             return;
         }
-        Round round;
-        wheel->screenShotFunc(SelectPassRotate::kConfirmPanel);
-        // The panel comes a frame or two later (after the screenshot).
-        int guard = 0;
-        while (!findChild<ConfirmEnterPass>(director->getRunningScene()) && ++guard < 30)
-            round.open = std::max(round.open, frames.frame());
         for (int i = 0; i <= wait; ++i) round.wait(frames.frame());
         if (!pressAndTime(frames, round)) {
-            state.SkipWithError("the start did not build a level");
+            state.SkipWithError(notStarted);
             return;
         }
         rounds.add(round);
     }
     rounds.report(state);
-    director->replaceScene(SelectPassRotate::scene());
+    eng::Director::getInstance()->replaceScene(SelectPassRotate::scene());
     frames.frame();
+}
+
+// range(0): the level; range(1): frames spent on the panel before the press.
+void BM_LevelStartFromConfirmation(benchmark::State& state) {
+    timeLevelStarts(
+        state,
+        [](PacedFrames& frames, Round& round) -> const char* {
+            eng::Director* director = eng::Director::getInstance();
+            auto* wheel = findChild<SelectPassRotate>(director->getRunningScene());
+            if (!wheel) return "the chapter wheel cannot be built";
+            wheel->screenShotFunc(SelectPassRotate::kConfirmPanel);
+            // The panel comes a frame or two later (after the screenshot).
+            int guard = 0;
+            while (!findChild<ConfirmEnterPass>(director->getRunningScene()) && ++guard < 30)
+                round.open = std::max(round.open, frames.frame());
+            return nullptr;
+        },
+        "the start did not build a level");
 }
 BENCHMARK(BM_LevelStartFromConfirmation)
     ->ArgsProduct({{1, 8, 20}, {0, 30}})
@@ -254,46 +255,20 @@ BENCHMARK(BM_LevelStartFromConfirmation)
 // range(0): the level won; its win screen's next button starts the level after it.
 // range(1): frames spent on the win screen before the press.
 void BM_NextLevelFromWinScreen(benchmark::State& state) {
-    eng::SdlGLContext* ctx = context();
-    if (!ctx) {
-        state.SkipWithError("no display: run under xvfb-run -a");
-        return;
-    }
-    const int level = int(state.range(0));
-    const int wait = int(state.range(1));
-    eng::Director* director = eng::Director::getInstance();
-    director->setRenderer(ctx->renderer());
-    loadedAtStart();
-    PacedFrames frames(ctx);
-    Rounds rounds;
-    for (auto _ : state) {
-        prepareHub(level);
-        // The won level's own pictures stay: they were loaded when it started.
-        freshScreen(frames, SelectPassRotate::scene());
-        eng::Scene* played = GameScene::scene();
-        if (!played) {
-            state.SkipWithError("the level cannot be built");
-            return;
-        }
-        director->replaceScene(played);
-        for (int i = 0; i < 10; ++i) frames.frame();
-        Round round;
-        GameOverLayer* win = GameOverLayer::create();
-        if (!win) {
-            state.SkipWithError("no win screen");
-            return;
-        }
-        played->addChild(win, 100);
-        for (int i = 0; i <= wait; ++i) round.wait(frames.frame());
-        if (!pressAndTime(frames, round)) {
-            state.SkipWithError("next did not build a level");
-            return;
-        }
-        rounds.add(round);
-    }
-    rounds.report(state);
-    director->replaceScene(SelectPassRotate::scene());
-    frames.frame();
+    timeLevelStarts(
+        state,
+        [](PacedFrames& frames, Round&) -> const char* {
+            // The won level's own pictures stay: they were loaded when it started.
+            eng::Scene* played = GameScene::scene();
+            if (!played) return "the level cannot be built";
+            eng::Director::getInstance()->replaceScene(played);
+            for (int i = 0; i < 10; ++i) frames.frame();
+            GameOverLayer* win = GameOverLayer::create();
+            if (!win) return "no win screen";
+            played->addChild(win, 100);
+            return nullptr;
+        },
+        "next did not build a level");
 }
 BENCHMARK(BM_NextLevelFromWinScreen)
     ->ArgsProduct({{1, 57}, {0, 30}})
@@ -316,16 +291,10 @@ BENCHMARK(BM_LevelPictureList)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 // without the level's pictures, cold (range(1) 0) or asked for one frame (16.7 ms) before
 // (range(1) 1), as the wheel does when its level button is released.
 void BM_ConfirmationPanelBuild(benchmark::State& state) {
-    eng::SdlGLContext* ctx = context();
-    if (!ctx) {
-        state.SkipWithError("no display: run under xvfb-run -a");
-        return;
-    }
+    if (!setUp(state)) return;
     const int level = int(state.range(0));
     const bool ahead = state.range(1) != 0;
     eng::Director* director = eng::Director::getInstance();
-    director->setRenderer(ctx->renderer());
-    loadedAtStart();
     auto* cache = eng::TextureCache::getInstance();
     eng::RefPtr<ConfirmEnterPass> panel;
     std::vector<double> ms;
@@ -358,31 +327,15 @@ BENCHMARK(BM_ConfirmationPanelBuild)
 }  // namespace
 
 int main(int argc, char** argv) {
-    char dirTemplate[] = "/tmp/jumpgame-bench-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 2;
-    eng::FileUtils::setApplicationName("jumpgame");
-    auto* files = eng::FileUtils::getInstance();
-    files->setSearchPaths({JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR});
-    files->setWritablePath(dir);
-    eng::setLogSink([](const std::string&, void*) {}, nullptr);
+    headless::Game game("jumpgame-bench", headless::kText);
+    if (!game.ready()) return 2;
     eng::fixRandomSeed(1);
-    eng::AudioEngine::setInstance(std::make_unique<eng::NullAudioEngine>());
-    eng::FontRasterizer::setInstance(eng::TtfFontRasterizer::create());
-    eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
-    eng::ui::registerSceneNodeTypes();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    eng::Director::destroyInstance();
+    // Before the game's end empties the texture cache.
     g_held.clear();
-    eng::TextureCache::destroyInstance();
-    Global::destroyInstanceForTests();
-    eng::AudioEngine::destroyInstance();
-    eng::FontRasterizer::destroyInstance();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -18,25 +18,14 @@
 #include "engine/render/TextureCache.h"
 #include "engine/render/gles2/GLES2Renderer.h"
 #include "tests/support/SpriteField.h"
+#include "tools/headless/HeadlessGame.h"
 
 namespace {
-
-eng::SdlGLContext* context() {
-    static eng::SdlGLContext* ctx = [] {
-        auto* c = new eng::SdlGLContext();
-        if (!c->create(1280, 720, true, false)) {
-            delete c;
-            return static_cast<eng::SdlGLContext*>(nullptr);
-        }
-        return c;
-    }();
-    return ctx;
-}
 
 // Arguments: the number of sprites, and 1 with fill saving (culling, opaque middles drawn
 // front to back, trimmed meshes) or 0 without, to compare the two in one run.
 void BM_MovingSprites(benchmark::State& state) {
-    eng::SdlGLContext* ctx = context();
+    eng::SdlGLContext* ctx = headless::hiddenWindow();
     if (!ctx) {
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
@@ -70,7 +59,7 @@ void BM_MovingSprites(benchmark::State& state) {
 // What opening a panel costs: a blurred 1280 × 720 capture (radius 8, 5 samples each way)
 // drawn once into a render texture and read back (which waits for the GPU).
 void BM_BlurredScreenCapture(benchmark::State& state) {
-    eng::SdlGLContext* ctx = context();
+    eng::SdlGLContext* ctx = headless::hiddenWindow();
     if (!ctx) {
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
