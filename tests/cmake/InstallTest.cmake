@@ -1,7 +1,8 @@
-# Installs the build into a temporary prefix, moves the build folder away and plays a level's
-# solution replay with the installed game: it must find its assets beside itself, and end the
-# level exactly as the game of the build tree does; asked for a window with no display, it must
-# load its window library from the installed tree and say that there is no display.
+# Installs the build into a temporary prefix, puts the build folder out of the installed game's
+# sight and plays a level's solution replay with the installed game: it must find its assets
+# beside itself, and end the level exactly as the game of the build tree does; asked for a window
+# with no display, it must load its window library from the installed tree and say that there is
+# no display.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -P InstallTest.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -17,8 +18,8 @@ set(replay "${SOURCE_DIR}/tests/levels/level1.replay")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 
-function(run_game exe data out_var)
-  execute_process(COMMAND "${exe}" --headless --data-dir "${data}" --seed 7 --replay "${replay}"
+function(run_game data out_var)  # the command (the game, after what it runs under) follows
+  execute_process(COMMAND ${ARGN} --headless --data-dir "${data}" --seed 7 --replay "${replay}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
   if(NOT rc EQUAL 0)
     set(${out_var} "FAILED (${rc}): ${err}" PARENT_SCOPE)
@@ -28,7 +29,7 @@ function(run_game exe data out_var)
 endfunction()
 
 # What the build tree's game says.
-run_game("${BUILD_DIR}/app/jumpgame" "${work}/data-build" expected)
+run_game("${work}/data-build" expected "${BUILD_DIR}/app/jumpgame")
 if(expected MATCHES "^FAILED")
   message(FATAL_ERROR "the game of the build tree does not play the replay: ${expected}")
 endif()
@@ -45,19 +46,38 @@ foreach(file bin/jumpgame share/jumpgame/asset-manifest.txt share/jumpgame/map/l
   endif()
 endforeach()
 
-# Away with the build folder (the installed game must not need it), and back in any case.
-set(away "${BUILD_DIR}.moved-away-${tag}")
-file(RENAME "${BUILD_DIR}" "${away}" RESULT moved)
-if(NOT moved EQUAL 0)
-  message(FATAL_ERROR "cannot move the build folder away: ${moved}")
+# The installed game must not need the build folder. Where the system lets a user have a mount
+# namespace, the game runs in one of its own with an empty folder mounted over the build folder:
+# the sanitizer builds read this build's assets, and a test suite of theirs running meanwhile
+# must not see them vanish. Elsewhere the folder is moved away for the moment, and back in any
+# case.
+set(hidden)
+find_program(unshare_exe unshare)
+if(unshare_exe)
+  set(hide ${unshare_exe} --user --map-root-user --mount
+           sh -c "mount -t tmpfs jumpgame-install-test \"$0\" && exec \"$@\"" "${BUILD_DIR}")
+  execute_process(COMMAND ${hide} test ! -e "${BUILD_DIR}/CMakeCache.txt"
+                  RESULT_VARIABLE hide_rc OUTPUT_QUIET ERROR_QUIET)
+  if(hide_rc EQUAL 0)
+    set(hidden ${hide})
+  endif()
 endif()
-run_game("${prefix}/bin/jumpgame" "${work}/data-installed" installed)
+if(NOT hidden)
+  set(away "${BUILD_DIR}.moved-away-${tag}")
+  file(RENAME "${BUILD_DIR}" "${away}" RESULT moved)
+  if(NOT moved EQUAL 0)
+    message(FATAL_ERROR "cannot move the build folder away: ${moved}")
+  endif()
+endif()
+run_game("${work}/data-installed" installed ${hidden} "${prefix}/bin/jumpgame")
 # Asked for a window where there is no display, it gets as far as its window library (from the
 # installed tree) telling that there is no display.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
-                        "${prefix}/bin/jumpgame" --data-dir "${work}/data-window" --frames 1
+execute_process(COMMAND ${hidden} "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                        --unset=SDL_VIDEODRIVER "${prefix}/bin/jumpgame" --data-dir "${work}/data-window" --frames 1
                 RESULT_VARIABLE window_rc OUTPUT_QUIET ERROR_VARIABLE window_err TIMEOUT 60)
-file(RENAME "${away}" "${BUILD_DIR}")
+if(NOT hidden)
+  file(RENAME "${away}" "${BUILD_DIR}")
+endif()
 
 file(REMOVE_RECURSE "${work}")
 if(NOT installed STREQUAL expected)
@@ -66,4 +86,8 @@ endif()
 if(NOT window_err MATCHES "cannot open a window: there is no display")
   message(FATAL_ERROR "the installed game does not reach its window library (exit ${window_rc}):\n${window_err}")
 endif()
-message(STATUS "installed game, build folder moved away:\n${installed}")
+if(hidden)
+  message(STATUS "installed game, build folder hidden in a mount namespace:\n${installed}")
+else()
+  message(STATUS "installed game, build folder moved away:\n${installed}")
+endif()
