@@ -1,16 +1,18 @@
 // N moving sprites from one atlas, drawn by the GL renderer into a hidden window (run under
 // xvfb-run -a with Mesa's software GL): frames per second and the renderer's counters per
 // frame (draw calls, vertices, batches broken, pixels submitted, culled), with and without
-// fill saving.
+// fill saving. Then what opening a panel costs: the blurred capture under it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Tools/ShaderProgramTest/SpriteBlur.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/io/FileUtils.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderTexture.h"
@@ -21,6 +23,10 @@
 #include "tools/headless/HeadlessGame.h"
 
 namespace {
+
+// The data folder of this run: the sprites' atlas is written there, not where another run
+// side by side would write its own.
+std::string g_dataDir;
 
 // Arguments: the number of sprites, and 1 with fill saving (culling, opaque middles drawn
 // front to back, trimmed meshes) or 0 without, to compare the two in one run.
@@ -36,7 +42,8 @@ void BM_MovingSprites(benchmark::State& state) {
     director->setRenderer(ctx->renderer());
     eng::Scene* scene = eng::Scene::create();
     director->runWithScene(scene);
-    std::vector<spritefield::Mover> movers = spritefield::populate(scene, spritefield::writeAtlas(), n);
+    std::vector<spritefield::Mover> movers =
+        spritefield::populate(scene, spritefield::writeAtlas(g_dataDir), n);
     director->stepFrame(1.f / 60.f);
     for (auto _ : state) {
         spritefield::move(movers);
@@ -57,18 +64,26 @@ void BM_MovingSprites(benchmark::State& state) {
 }
 
 // What opening a panel costs: a blurred 1280 × 720 capture (radius 8, 5 samples each way)
-// drawn once into a render texture and read back (which waits for the GPU).
+// drawn once into a render texture and read back (which waits for the GPU). Argument: the
+// passes, 1 for the blur in one (every tap in x and y at once) or 2 as the game draws it (along
+// x into a texture, then along y).
 void BM_BlurredScreenCapture(benchmark::State& state) {
     eng::SdlGLContext* ctx = headless::hiddenWindow();
     if (!ctx) {
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
     }
+    // Without its program the capture is drawn sharp, which would be measured as a blur.
+    if (!eng::FileUtils::getInstance()->isFileExist("shader/spriteBlur.fsh")) {
+        state.SkipWithError("shader/spriteBlur.fsh is not among the assets");
+        return;
+    }
+    const bool split = state.range(0) == 2;
     eng::Director* director = eng::Director::getInstance();
     director->setRenderer(ctx->renderer());
     eng::Scene* scene = eng::Scene::create();
     director->runWithScene(scene);
-    std::string atlas = spritefield::writeAtlas();
+    std::string atlas = spritefield::writeAtlas(g_dataDir);
     for (int i = 0; i < 200; ++i) {
         eng::Sprite* s =
             eng::Sprite::create(atlas, eng::Rect(float(i % 4 * 64), float(i / 4 % 4 * 64), 64, 64));
@@ -80,8 +95,16 @@ void BM_BlurredScreenCapture(benchmark::State& state) {
     target->retain();
     for (auto _ : state) {
         SpriteBlur* blur = SpriteBlur::create("", 1);
+        if (!blur || !blur->getGLProgram()) {
+            state.SkipWithError("the capture has no blur program");
+            break;
+        }
         blur->setBlurRadius(8.f);
         blur->setBlurSampleNum(5.f);
+        if (split && !blur->splitIntoPasses()) {
+            state.SkipWithError("the blur cannot be split into two passes");
+            break;
+        }
         blur->setPosition(640.f, 360.f);
         target->beginWithClear(0.f, 0.f, 0.f, 1.f);
         target->visitNode(blur);
@@ -96,11 +119,24 @@ void BM_BlurredScreenCapture(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BlurredScreenCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurredScreenCapture)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("passes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_MovingSprites)
     ->ArgsProduct({{1000, 10000, 20000}, {0, 1}})
     ->ArgNames({"sprites", "fill_saving"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    headless::Game game("jumpgame-bench");
+    if (!game.ready()) return 2;
+    g_dataDir = game.dataDir();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,20 +10,24 @@
 #include <vector>
 
 #include "engine/core/Director.h"
-#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "tools/headless/HeadlessGame.h"
 
 namespace {
 
 constexpr int kImages = 352;
 
+// The data folder of this run: the pictures are written there, not where another run side by
+// side would write (and read) its own.
+std::string g_dataDir;
+
 // Game-like pictures: soft gradients and shapes with some grain, 96 to 256 pixels wide.
 const std::vector<std::string>& images() {
     static std::vector<std::string> files = [] {
         std::vector<std::string> out;
-        auto dir = std::filesystem::temp_directory_path() / "bench_render_pngs";
+        auto dir = std::filesystem::path(g_dataDir) / "pngs";
         std::filesystem::create_directories(dir);
         uint32_t seed = 12345;
         for (int i = 0; i < kImages; ++i) {
@@ -52,16 +56,9 @@ const std::vector<std::string>& images() {
 
 bool useGL(benchmark::State& state) {
     if (state.range(0) == 0) return true;
-    static eng::SdlGLContext* ctx = [] {
-        auto* c = new eng::SdlGLContext();
-        if (!c->create(64, 64, true, false)) {
-            delete c;
-            return static_cast<eng::SdlGLContext*>(nullptr);
-        }
-        return c;
-    }();
-    if (!ctx) state.SkipWithError("no display: run under xvfb-run -a");
-    return ctx != nullptr;
+    if (headless::hiddenWindow()) return true;
+    state.SkipWithError("no display: run under xvfb-run -a");
+    return false;
 }
 
 void BM_LoadOneByOne(benchmark::State& state) {
@@ -110,9 +107,17 @@ const std::vector<std::string>& gameImages() {
     return files;
 }
 
+// False, with the error, where the build has no pictures: nothing would be measured.
+bool haveGameImages(benchmark::State& state) {
+    if (!gameImages().empty()) return true;
+    state.SkipWithError("no pictures in " JUMPGAME_ASSET_DIR ": build the assets first");
+    return false;
+}
+
 // The limit: the same files decoded on every core at once, by plain threads, nothing uploaded.
 void BM_GameImagesDecodeAllCores(benchmark::State& state) {
     const auto& files = gameImages();
+    if (!haveGameImages(state)) return;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (auto _ : state) {
         std::atomic<size_t> next{0};
@@ -132,7 +137,7 @@ void BM_GameImagesDecodeAllCores(benchmark::State& state) {
 // thread while it keeps running frames.
 void BM_GameImagesAsync(benchmark::State& state) {
     const auto& files = gameImages();
-    if (!useGL(state)) return;
+    if (!haveGameImages(state) || !useGL(state)) return;
     eng::Director* director = eng::Director::getInstance();
     for (auto _ : state) {
         eng::TextureCache* cache = eng::TextureCache::getInstance();
@@ -155,4 +160,12 @@ BENCHMARK(BM_GameImagesAsync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_LoadOneByOne)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadAsync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    headless::Game game("jumpgame-bench");
+    if (!game.ready()) return 2;
+    g_dataDir = game.dataDir();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
