@@ -15,6 +15,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/null/NullAudioEngine.h"
 #include "engine/audio/sdl/SdlAudioEngine.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -22,28 +23,7 @@ namespace {
 constexpr const char* kBeep = "engine/audio/beep.ogg";
 constexpr const char* kMissing = "engine/audio/none.ogg";
 
-// Sets an environment variable for the scope of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using testenv::ScopedEnv;
 
 TEST(NullAudioTest, ChecksFilesAndRecordsWhatWasPlayed) {
     eng::NullAudioEngine audio;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/io/FileUtils.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
 
 using eng::FileUtils;
@@ -124,16 +125,14 @@ TEST_F(FileUtilsTest, WritablePathEndsWithSlashAndIsCreated) {
 }
 
 TEST_F(FileUtilsTest, DefaultWritablePathFollowsXdg) {
-    const char* oldXdg = std::getenv("XDG_DATA_HOME");
-    std::string saveXdg = oldXdg ? oldXdg : "";
-    setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
-    EXPECT_EQ(FileUtils::defaultWritablePath(), "/tmp/xdg-test/jumpgame/");
-    unsetenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (home) {
+    {
+        testenv::ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdg-test");
+        EXPECT_EQ(FileUtils::defaultWritablePath(), "/tmp/xdg-test/jumpgame/");
+    }
+    testenv::ScopedEnv noXdg("XDG_DATA_HOME", nullptr);
+    if (const char* home = std::getenv("HOME")) {
         EXPECT_EQ(FileUtils::defaultWritablePath(), std::string(home) + "/.local/share/jumpgame/");
     }
-    if (oldXdg) setenv("XDG_DATA_HOME", saveXdg.c_str(), 1);
 }
 
 TEST_F(FileUtilsTest, SettingsFolderFollowsTheWritableOneUntilSetAndXdgByDefault) {
@@ -146,18 +145,14 @@ TEST_F(FileUtilsTest, SettingsFolderFollowsTheWritableOneUntilSetAndXdgByDefault
     EXPECT_TRUE(fu->setConfigPath(""));
     EXPECT_EQ(fu->getConfigPath(), fu->getWritablePath());
 
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    std::string saveXdg = oldXdg ? oldXdg : "";
-    setenv("XDG_CONFIG_HOME", "/tmp/xdg-config-test", 1);
-    EXPECT_EQ(FileUtils::defaultConfigPath(), "/tmp/xdg-config-test/jumpgame/");
-    setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
+    {
+        testenv::ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/xdg-config-test");
+        EXPECT_EQ(FileUtils::defaultConfigPath(), "/tmp/xdg-config-test/jumpgame/");
+    }
+    testenv::ScopedEnv relative("XDG_CONFIG_HOME", "relative/is/ignored");
     if (const char* home = std::getenv("HOME")) {
         EXPECT_EQ(FileUtils::defaultConfigPath(), std::string(home) + "/.config/jumpgame/");
     }
-    if (oldXdg)
-        setenv("XDG_CONFIG_HOME", saveXdg.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FileUtilsTest, AtomicWriteReplacesWholeFileOrNothing) {

@@ -14,6 +14,7 @@
 #include "menu/SelectPassRotate.h"
 #include "tests/game/core/HubTestSupport.h"
 #include "tests/game/game/LevelTestSupport.h"
+#include "tests/support/NodeSearch.h"
 
 namespace menutest {
 
@@ -84,15 +85,8 @@ inline eng::Vec2 worldOf(const eng::Node* node) {
                              : node->getPosition();
 }
 
-// The first descendant of a given type, depth first.
-template <class T>
-T* findNode(eng::Node* root) {
-    if (!root) return nullptr;
-    if (auto* hit = dynamic_cast<T*>(root)) return hit;
-    for (eng::Node* child : root->getChildren())
-        if (T* hit = findNode<T>(child)) return hit;
-    return nullptr;
-}
+using testenv::countNodes;
+using testenv::findNode;
 
 inline SelectPassRotate* MenuFixture::openWheel() {
     eng::Scene* scene = SelectPassRotate::scene();
@@ -100,14 +94,6 @@ inline SelectPassRotate* MenuFixture::openWheel() {
     director()->runWithScene(scene);
     step();
     return findNode<SelectPassRotate>(scene);
-}
-
-template <class T>
-int countNodes(eng::Node* root) {
-    if (!root) return 0;
-    int n = dynamic_cast<T*>(root) ? 1 : 0;
-    for (eng::Node* child : root->getChildren()) n += countNodes<T>(child);
-    return n;
 }
 
 }  // namespace menutest

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,41 +28,16 @@
 #include "menu/ConfirmEnterPass.h"
 #include "menu/SelectPassRotate.h"
 #include "tests/game/core/HubTestSupport.h"
+#include "tests/support/NodeSearch.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
 using Pad = eng::VirtualGamepad::Button;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-template <class T>
-T* findNode(eng::Node* root) {
-    if (!root) return nullptr;
-    if (auto* hit = dynamic_cast<T*>(root)) return hit;
-    for (eng::Node* child : root->getChildren())
-        if (T* hit = findNode<T>(child)) return hit;
-    return nullptr;
-}
+using testenv::findNode;
+using testenv::ScopedEnv;
 
 bool haveDisplay() {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
