@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/support/BenchSupport.h"
 #include "core/Global.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
@@ -127,11 +128,8 @@ void BM_ChapterWheelTurningHeadless(benchmark::State& state) {
 BENCHMARK(BM_ChapterWheelTurningHeadless)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_ChapterWheelTurningDrawn(benchmark::State& state) {
-    eng::SdlGLContext* ctx = headless::hiddenWindow();
-    if (!ctx) {
-        state.SkipWithError("no display: run under xvfb-run -a");
-        return;
-    }
+    eng::SdlGLContext* ctx = bench::windowOrSkip(state);
+    if (!ctx) return;
     eng::Director* director = eng::Director::getInstance();
     director->setRenderer(ctx->renderer());
     TurningWheel wheel;
@@ -171,8 +169,5 @@ int main(int argc, char** argv) {
     if (!game.ready()) return 2;
     eng::fixRandomSeed(1);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

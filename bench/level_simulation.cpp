@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/support/BenchSupport.h"
 #include "core/Global.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -231,8 +232,5 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("BM_LevelFrameSplit/" + std::to_string(level)).c_str(),
                                          BM_LevelFrameSplit, level)
                 ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

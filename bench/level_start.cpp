@@ -332,6 +332,9 @@ int main(int argc, char** argv) {
     eng::fixRandomSeed(1);
 
     benchmark::Initialize(&argc, argv);
+    // A mistyped flag must not quietly run every benchmark. (This file builds against older
+    // trees too, so it keeps its main() to itself.)
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "core/Global.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/sdl/SdlAudioEngine.h"
@@ -162,8 +163,7 @@ LoadingRun runLoadingScreen(eng::Renderer* renderer) {
 // Argument 0: headless (no uploads); 1: with the GL renderer (uploads on the main thread).
 eng::Renderer* rendererFor(benchmark::State& state, eng::NullRenderer& null) {
     if (state.range(0) == 0) return &null;
-    eng::SdlGLContext* ctx = headless::hiddenWindow();
-    if (!ctx) state.SkipWithError("no display: run under xvfb-run -a");
+    eng::SdlGLContext* ctx = bench::windowOrSkip(state);
     return ctx ? ctx->renderer() : nullptr;
 }
 
@@ -263,8 +263,5 @@ int main(int argc, char** argv) {
     eng::AudioEngine::setInstance(eng::SdlAudioEngine::create());
     eng::fixRandomSeed(7);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "bench/support/BenchSupport.h"
 #include "core/Global.h"
 #include "core/MySqilteObjec.h"
 #include "engine/core/Director.h"
@@ -92,11 +93,8 @@ void BM_LotteryDrumWorldStep(benchmark::State& state) {
 }
 
 void BM_LotteryDrawFrameGL(benchmark::State& state) {
-    eng::SdlGLContext* gl = headless::hiddenWindow();
-    if (!gl) {
-        state.SkipWithError("no display: run under xvfb-run -a");
-        return;
-    }
+    eng::SdlGLContext* gl = bench::windowOrSkip(state);
+    if (!gl) return;
     runDrawFrames(state, gl);
 }
 
@@ -109,8 +107,5 @@ BENCHMARK(BM_LotteryDrawFrameGL)->Unit(benchmark::kMicrosecond)->Iterations(1200
 int main(int argc, char** argv) {
     headless::Game game("jumpgame-bench");
     if (!game.ready()) return 2;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

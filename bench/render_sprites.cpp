@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Tools/ShaderProgramTest/SpriteBlur.h"
+#include "bench/support/BenchSupport.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
@@ -31,11 +32,8 @@ std::string g_dataDir;
 // Arguments: the number of sprites, and 1 with fill saving (culling, opaque middles drawn
 // front to back, trimmed meshes) or 0 without, to compare the two in one run.
 void BM_MovingSprites(benchmark::State& state) {
-    eng::SdlGLContext* ctx = headless::hiddenWindow();
-    if (!ctx) {
-        state.SkipWithError("no display: run under xvfb-run -a");
-        return;
-    }
+    eng::SdlGLContext* ctx = bench::windowOrSkip(state);
+    if (!ctx) return;
     const int n = int(state.range(0));
     ctx->renderer()->setFillSaving(state.range(1) != 0);
     eng::Director* director = eng::Director::getInstance();
@@ -68,11 +66,8 @@ void BM_MovingSprites(benchmark::State& state) {
 // passes, 1 for the blur in one (every tap in x and y at once) or 2 as the game draws it (along
 // x into a texture, then along y).
 void BM_BlurredScreenCapture(benchmark::State& state) {
-    eng::SdlGLContext* ctx = headless::hiddenWindow();
-    if (!ctx) {
-        state.SkipWithError("no display: run under xvfb-run -a");
-        return;
-    }
+    eng::SdlGLContext* ctx = bench::windowOrSkip(state);
+    if (!ctx) return;
     // Without its program the capture is drawn sharp, which would be measured as a blur.
     if (!eng::FileUtils::getInstance()->isFileExist("shader/spriteBlur.fsh")) {
         state.SkipWithError("shader/spriteBlur.fsh is not among the assets");
@@ -135,8 +130,5 @@ int main(int argc, char** argv) {
     headless::Game game("jumpgame-bench");
     if (!game.ready()) return 2;
     g_dataDir = game.dataDir();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

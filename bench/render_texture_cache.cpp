@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "engine/core/Director.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
@@ -55,10 +56,7 @@ const std::vector<std::string>& images() {
 }
 
 bool useGL(benchmark::State& state) {
-    if (state.range(0) == 0) return true;
-    if (headless::hiddenWindow()) return true;
-    state.SkipWithError("no display: run under xvfb-run -a");
-    return false;
+    return state.range(0) == 0 || bench::windowOrSkip(state);
 }
 
 void BM_LoadOneByOne(benchmark::State& state) {
@@ -164,8 +162,5 @@ int main(int argc, char** argv) {
     headless::Game game("jumpgame-bench");
     if (!game.ready()) return 2;
     g_dataDir = game.dataDir();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }
