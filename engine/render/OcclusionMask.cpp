@@ -1,7 +1,6 @@
 #include "engine/render/OcclusionMask.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/render/AlphaCoverage.h"
 #include "engine/render/Texture2D.h"
@@ -14,33 +13,33 @@ namespace {
 // texture coordinates in its own precision.
 constexpr float kMargin = 1.f / 32.f;
 
-// The first and the last pixel of [x0, x1) in a row whose bit is clear, or -1.
-int firstClear(const uint64_t* row, int x0, int x1) {
-    for (int x = x0; x < x1;) {
-        const size_t word = size_t(x) >> 6;
-        const uint64_t clear = ~row[word] >> (x & 63);
-        if (clear) {
-            const int found = x + __builtin_ctzll(clear);
-            return found < x1 ? found : -1;
-        }
-        x = int((word + 1) << 6);
-    }
-    return -1;
+// std::floor and std::ceil are library calls or long bit-fiddling chains without SSE4.1, and
+// cover() needs several per pixel row: a truncating conversion is one instruction. Values are
+// clamped first so that far-off quads cannot overflow the conversion.
+constexpr float kFar = 1073741824.f;  // 2^30
+inline float clampFar(float v) {
+    return v < -kFar ? -kFar : v > kFar ? kFar : v;
+}
+inline int floorInt(float v) {
+    v = clampFar(v);
+    const int i = int(v);
+    return i - int(float(i) > v);
+}
+inline int ceilInt(float v) {
+    v = clampFar(v);
+    const int i = int(v);
+    return i + int(float(i) < v);
 }
 
-int lastClear(const uint64_t* row, int x0, int x1) {
-    for (int x = x1 - 1; x >= x0;) {
-        const size_t word = size_t(x) >> 6;
-        const int bit = x & 63;
-        const uint64_t upTo = bit == 63 ? ~uint64_t(0) : ((uint64_t(1) << (bit + 1)) - 1);
-        const uint64_t clear = ~row[word] & upTo;
-        if (clear) {
-            const int found = int(word << 6) + 63 - __builtin_clzll(clear);
-            return found >= x0 ? found : -1;
-        }
-        x = int(word << 6) - 1;
-    }
-    return -1;
+// The bits of pixels [x0, x1) within the word that holds pixel x0 and the one that holds x1 - 1.
+inline uint64_t fromBit(int x) {
+    return ~uint64_t(0) << (x & 63);
+}
+inline uint64_t upToBit(int x) {
+    return ~uint64_t(0) >> (63 - (x & 63));
+}
+inline bool isSet(const uint64_t* row, int x) {
+    return (row[size_t(x) >> 6] >> (x & 63)) & 1u;
 }
 
 }  // namespace
@@ -62,10 +61,10 @@ bool OcclusionMask::box(const Quad& q, Box& b) const {
     b.maxY = std::max({q.y[0], q.y[1], q.y[2], q.y[3]});
     if (!(b.maxX > b.minX) || !(b.maxY > b.minY) || !(scaleX_ > 0.f) || !(scaleY_ > 0.f)) return false;
     // Every pixel whose centre may be inside (edges included): what the quad can draw.
-    b.x0 = std::max(0, int(std::ceil(b.minX * scaleX_ - 0.5f)));
-    b.x1 = std::min(width_, int(std::floor(b.maxX * scaleX_ - 0.5f)) + 1);
-    b.y0 = std::max(0, int(std::ceil(b.minY * scaleY_ - 0.5f)));
-    b.y1 = std::min(height_, int(std::floor(b.maxY * scaleY_ - 0.5f)) + 1);
+    b.x0 = std::max(0, ceilInt(b.minX * scaleX_ - 0.5f));
+    b.x1 = std::min(width_, floorInt(b.maxX * scaleX_ - 0.5f) + 1);
+    b.y0 = std::max(0, ceilInt(b.minY * scaleY_ - 0.5f));
+    b.y1 = std::min(height_, floorInt(b.maxY * scaleY_ - 0.5f) + 1);
     if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
 
     // Axis-aligned: each corner on one of the four, all four there, u following x and v y.
@@ -97,16 +96,43 @@ bool OcclusionMask::box(const Quad& q, Box& b) const {
 OcclusionMask::Cut OcclusionMask::cut(Quad& q) const {
     Box b;
     if (!box(q, b)) return Cut::Whole;
-    int bx0 = b.x1, bx1 = b.x0, by0 = -1, by1 = -1;
+    // Opposite corners both showing: every edge of the box keeps a pixel that shows. The usual
+    // case for the frontmost quads, answered without a walk over the rows.
+    const uint64_t* firstRow = &bits_[size_t(b.y0) * words_];
+    const uint64_t* lastRow = &bits_[size_t(b.y1 - 1) * words_];
+    if ((!isSet(firstRow, b.x0) && !isSet(lastRow, b.x1 - 1)) ||
+        (!isSet(firstRow, b.x1 - 1) && !isSet(lastRow, b.x0)))
+        return Cut::Whole;
+
+    // The clear bits of every row ORed together, word by word: their first and last bit are the
+    // box of what shows along x.
+    const size_t w0 = size_t(b.x0) >> 6, w1 = size_t(b.x1 - 1) >> 6;
+    const uint64_t headMask = fromBit(b.x0), tailMask = upToBit(b.x1 - 1);
+    scratch_.assign(w1 - w0 + 1, 0);
+    uint64_t* acc = scratch_.data();
+    int by0 = -1, by1 = -1;
     for (int y = b.y0; y < b.y1; ++y) {
         const uint64_t* row = &bits_[size_t(y) * words_];
-        const int first = firstClear(row, b.x0, b.x1);
-        if (first < 0) continue;
-        const int last = lastClear(row, b.x0, b.x1);
-        bx0 = std::min(bx0, first);
-        bx1 = std::max(bx1, last + 1);
+        uint64_t any = 0;
+        for (size_t w = w0; w <= w1; ++w) {
+            uint64_t clear = ~row[w];
+            if (w == w0) clear &= headMask;
+            if (w == w1) clear &= tailMask;
+            acc[w - w0] |= clear;
+            any |= clear;
+        }
+        if (!any) continue;
+        if (!b.aligned) return Cut::Whole;
         if (by0 < 0) by0 = y;
         by1 = y + 1;
+    }
+    int bx0 = b.x1, bx1 = b.x0;
+    if (by0 >= 0) {
+        size_t first = 0, last = w1 - w0;
+        while (!acc[first]) ++first;
+        while (!acc[last]) --last;
+        bx0 = int((w0 + first) << 6) + __builtin_ctzll(acc[first]);
+        bx1 = int((w0 + last) << 6) + 63 - __builtin_clzll(acc[last]) + 1;
     }
     const uint64_t area = uint64_t(b.x1 - b.x0) * uint64_t(b.y1 - b.y0);
     if (by0 < 0) {
@@ -137,24 +163,24 @@ OcclusionMask::Cut OcclusionMask::cut(Quad& q) const {
 
 void OcclusionMask::setSpan(int y, int x0, int x1) {
     uint64_t* row = &bits_[size_t(y) * words_];
-    for (int x = x0; x < x1;) {
-        const size_t word = size_t(x) >> 6;
-        const int bit = x & 63;
-        const int n = std::min(64 - bit, x1 - x);
-        const uint64_t ones = n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1);
-        row[word] |= ones << bit;
-        x += n;
+    const size_t w0 = size_t(x0) >> 6, w1 = size_t(x1 - 1) >> 6;
+    if (w0 == w1) {
+        row[w0] |= fromBit(x0) & upToBit(x1 - 1);
+        return;
     }
+    row[w0] |= fromBit(x0);
+    for (size_t w = w0 + 1; w < w1; ++w) row[w] = ~uint64_t(0);
+    row[w1] |= upToBit(x1 - 1);
 }
 
 void OcclusionMask::cover(const Quad& q, const Texture2D* texture, bool wholeOpaque) {
     Box b;
     if (!box(q, b) || !b.aligned) return;
     // Only pixels whose centres are strictly inside: sure to be drawn.
-    const int x0 = std::max(0, int(std::floor(b.minX * scaleX_ - 0.5f)) + 1);
-    const int x1 = std::min(width_, int(std::ceil(b.maxX * scaleX_ - 0.5f)));
-    const int y0 = std::max(0, int(std::floor(b.minY * scaleY_ - 0.5f)) + 1);
-    const int y1 = std::min(height_, int(std::ceil(b.maxY * scaleY_ - 0.5f)));
+    const int x0 = std::max(0, floorInt(b.minX * scaleX_ - 0.5f) + 1);
+    const int x1 = std::min(width_, ceilInt(b.maxX * scaleX_ - 0.5f));
+    const int y0 = std::max(0, floorInt(b.minY * scaleY_ - 0.5f) + 1);
+    const int y1 = std::min(height_, ceilInt(b.maxY * scaleY_ - 0.5f));
     if (x1 <= x0 || y1 <= y0) return;
     if (wholeOpaque) {
         for (int y = y0; y < y1; ++y) setSpan(y, x0, x1);
@@ -174,25 +200,32 @@ void OcclusionMask::cover(const Quad& q, const Texture2D* texture, bool wholeOpa
     const float ku = (b.maxX - b.minX) / (b.uRight - b.uLeft);
     const float xStep = ku * scaleX_ / tw;
     const float xAtZero = (b.minX + (0.5f / tw - b.uLeft) * ku) * scaleX_;
+    // Rows and pixels are found with comparisons and truncation rather than floor and ceil:
+    // everything compared against is a whole number, so the outcome is the same.
+    const float firstRow = float(rows.top), lastRow = float(rows.top + rowCount - 1);
+    const float left = float(x0), right = float(x1);
     for (int y = y0; y < y1; ++y) {
-        // The texel rows the linear filter reads for this pixel row.
+        // The texel rows the linear filter reads for this pixel row: [r0, r1], one or two apart
+        // (the margins are much less than a texel).
         const float ty = rowAtZero + float(y) * rowStep;
-        const int r0 = int(std::floor(ty - kMargin)) - rows.top,
-                  r1 = int(std::floor(ty + kMargin)) + 1 - rows.top;
-        if (r0 < 0 || r1 >= rowCount) continue;
-        int a = rows.spans[size_t(r0)].first, z = rows.spans[size_t(r0)].second;
-        for (int r = r0 + 1; r <= r1; ++r) {
-            a = std::max(a, rows.spans[size_t(r)].first);
-            z = std::min(z, rows.spans[size_t(r)].second);
+        const float above = ty - kMargin, below = ty + kMargin;
+        if (!(above >= firstRow) || !(below < lastRow)) continue;
+        const int r0 = int(above) - rows.top, r1 = int(below) + 1 - rows.top;
+        const std::pair<int, int>* span = &rows.spans[size_t(r0)];
+        int a = std::max(span[0].first, span[1].first), z = std::min(span[0].second, span[1].second);
+        if (r1 - r0 == 2) {
+            a = std::max(a, span[2].first);
+            z = std::min(z, span[2].second);
         }
         // Samples at texel x in [a, z - 1) read only texels a to z - 1.
         const float t0 = float(a) + kMargin, t1 = float(z - 1) - kMargin;
         if (!(t1 > t0)) continue;
-        // To the pixels whose centres sample there.
+        // To the pixels whose centres sample there: from ceil(lo) to floor(hi), within [x0, x1).
         const float xa = xAtZero + t0 * xStep, xb = xAtZero + t1 * xStep;
-        const float lo = std::min(xa, xb), hi = std::max(xa, xb);
-        const int px0 = std::max(x0, int(std::ceil(lo - 0.5f))),
-                  px1 = std::min(x1, int(std::floor(hi - 0.5f)) + 1);
+        const float lo = std::max(std::min(xa, xb) - 0.5f, left),
+                    hi = std::min(std::max(xa, xb) - 0.5f, right);
+        if (!(hi >= left) || !(lo <= right)) continue;
+        const int px0 = int(lo) + int(float(int(lo)) < lo), px1 = std::min(x1, int(hi) + 1);
         if (px1 > px0) setSpan(y, px0, px1);
     }
 }

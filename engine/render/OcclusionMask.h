@@ -58,6 +58,7 @@ private:
     size_t words_ = 0;  // per row
     std::vector<uint64_t> bits_;
     mutable uint64_t leftOut_ = 0;
+    mutable std::vector<uint64_t> scratch_;  // cut()'s clear bits, a word per column
 };
 
 }  // namespace eng
