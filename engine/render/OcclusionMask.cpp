@@ -1,7 +1,13 @@
 #include "engine/render/OcclusionMask.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 
+#include "engine/core/JobQueue.h"
 #include "engine/render/AlphaCoverage.h"
 #include "engine/render/Texture2D.h"
 
@@ -96,49 +102,58 @@ bool OcclusionMask::box(const Quad& q, Box& b) const {
 OcclusionMask::Cut OcclusionMask::cut(Quad& q) const {
     Box b;
     if (!box(q, b)) return Cut::Whole;
-    // Opposite corners both showing: every edge of the box keeps a pixel that shows. The usual
-    // case for the frontmost quads, answered without a walk over the rows.
-    const uint64_t* firstRow = &bits_[size_t(b.y0) * words_];
-    const uint64_t* lastRow = &bits_[size_t(b.y1 - 1) * words_];
-    if ((!isSet(firstRow, b.x0) && !isSet(lastRow, b.x1 - 1)) ||
-        (!isSet(firstRow, b.x1 - 1) && !isSet(lastRow, b.x0)))
-        return Cut::Whole;
+    Shown shown;
+    shownRows(b, b.y0, b.y1, shown);
+    return finishCut(q, b, shown);
+}
 
-    // The clear bits of every row ORed together, word by word: their first and last bit are the
-    // box of what shows along x.
+void OcclusionMask::shownRows(const Box& b, int ry0, int ry1, Shown& out) const {
+    ry0 = std::max(ry0, b.y0);
+    ry1 = std::min(ry1, b.y1);
+    if (ry1 <= ry0) return;
+    // Opposite corners both showing: every edge keeps a pixel that shows. The usual case for
+    // the frontmost quads, answered without a walk over the rows.
+    const uint64_t* firstRow = &bits_[size_t(ry0) * words_];
+    const uint64_t* lastRow = &bits_[size_t(ry1 - 1) * words_];
+    if ((!isSet(firstRow, b.x0) && !isSet(lastRow, b.x1 - 1)) ||
+        (!isSet(firstRow, b.x1 - 1) && !isSet(lastRow, b.x0))) {
+        out.add(b.x0, b.x1, ry0, ry1);
+        return;
+    }
     const size_t w0 = size_t(b.x0) >> 6, w1 = size_t(b.x1 - 1) >> 6;
     const uint64_t headMask = fromBit(b.x0), tailMask = upToBit(b.x1 - 1);
-    scratch_.assign(w1 - w0 + 1, 0);
-    uint64_t* acc = scratch_.data();
-    int by0 = -1, by1 = -1;
-    for (int y = b.y0; y < b.y1; ++y) {
+    const auto clearIn = [&](const uint64_t* row, size_t w) {
+        uint64_t clear = ~row[w];
+        if (w == w0) clear &= headMask;
+        if (w == w1) clear &= tailMask;
+        return clear;
+    };
+    for (int y = ry0; y < ry1; ++y) {
         const uint64_t* row = &bits_[size_t(y) * words_];
-        uint64_t any = 0;
-        for (size_t w = w0; w <= w1; ++w) {
-            uint64_t clear = ~row[w];
-            if (w == w0) clear &= headMask;
-            if (w == w1) clear &= tailMask;
-            acc[w - w0] |= clear;
-            any |= clear;
+        size_t w = w0;
+        uint64_t clear = 0;
+        while (w <= w1 && !(clear = clearIn(row, w))) ++w;
+        if (!clear) continue;
+        if (!b.aligned) {
+            // Not cut: that something shows is all it takes.
+            out.add(b.x0, b.x1, ry0, ry1);
+            return;
         }
-        if (!any) continue;
-        if (!b.aligned) return Cut::Whole;
-        if (by0 < 0) by0 = y;
-        by1 = y + 1;
+        const int first = int(w << 6) + __builtin_ctzll(clear);
+        w = w1;
+        while (!(clear = clearIn(row, w))) --w;
+        const int last = int(w << 6) + 63 - __builtin_clzll(clear);
+        out.add(first, last + 1, y, y + 1);
     }
-    int bx0 = b.x1, bx1 = b.x0;
-    if (by0 >= 0) {
-        size_t first = 0, last = w1 - w0;
-        while (!acc[first]) ++first;
-        while (!acc[last]) --last;
-        bx0 = int((w0 + first) << 6) + __builtin_ctzll(acc[first]);
-        bx1 = int((w0 + last) << 6) + 63 - __builtin_clzll(acc[last]) + 1;
-    }
+}
+
+OcclusionMask::Cut OcclusionMask::finishCut(Quad& q, const Box& b, const Shown& shown) const {
     const uint64_t area = uint64_t(b.x1 - b.x0) * uint64_t(b.y1 - b.y0);
-    if (by0 < 0) {
+    if (!shown.any()) {
         leftOut_ += area;
         return Cut::Hidden;
     }
+    const int bx0 = shown.x0, bx1 = shown.x1, by0 = shown.y0, by1 = shown.y1;
     if (!b.aligned || (bx0 == b.x0 && bx1 == b.x1 && by0 == b.y0 && by1 == b.y1)) return Cut::Whole;
     leftOut_ += area - uint64_t(bx1 - bx0) * uint64_t(by1 - by0);
 
@@ -175,39 +190,64 @@ void OcclusionMask::setSpan(int y, int x0, int x1) {
 
 void OcclusionMask::cover(const Quad& q, const Texture2D* texture, bool wholeOpaque) {
     Box b;
-    if (!box(q, b) || !b.aligned) return;
-    // Only pixels whose centres are strictly inside: sure to be drawn.
-    const int x0 = std::max(0, floorInt(b.minX * scaleX_ - 0.5f) + 1);
-    const int x1 = std::min(width_, ceilInt(b.maxX * scaleX_ - 0.5f));
-    const int y0 = std::max(0, floorInt(b.minY * scaleY_ - 0.5f) + 1);
-    const int y1 = std::min(height_, ceilInt(b.maxY * scaleY_ - 0.5f));
-    if (x1 <= x0 || y1 <= y0) return;
-    if (wholeOpaque) {
-        for (int y = y0; y < y1; ++y) setSpan(y, x0, x1);
-        return;
-    }
-    if (!texture || texture->getCoverage().empty() || b.uLeft == b.uRight || b.vBottom == b.vTop) return;
+    if (!box(q, b)) return;
+    Rect rect;
+    const bool textured = !wholeOpaque && rectOf(texture, b, rect);
+    Cover c;
+    if (!prepareCover(b, wholeOpaque, textured ? &texture->opaqueRowsFor(rect) : nullptr, texture, c)) return;
+    coverRows(c, 0, height_);
+}
+
+bool OcclusionMask::rectOf(const Texture2D* texture, const Box& b, Rect& rect) {
+    if (!texture || texture->getCoverage().empty() || b.uLeft == b.uRight || b.vBottom == b.vTop)
+        return false;
     const float tw = float(texture->getCoverage().getWidth()), th = float(texture->getCoverage().getHeight());
     const float ua = std::min(b.uLeft, b.uRight), ub = std::max(b.uLeft, b.uRight);
     const float va = std::min(b.vBottom, b.vTop), vb = std::max(b.vBottom, b.vTop);
-    const OpaqueRows& rows = texture->opaqueRowsFor(Rect(ua * tw, va * th, (ub - ua) * tw, (vb - va) * th));
-    if (rows.spans.empty()) return;
-    const int rowCount = int(rows.spans.size());
+    rect = Rect(ua * tw, va * th, (ub - ua) * tw, (vb - va) * th);
+    return true;
+}
+
+bool OcclusionMask::prepareCover(const Box& b, bool wholeOpaque, const OpaqueRows* rows,
+                                 const Texture2D* texture, Cover& c) const {
+    if (!b.aligned) return false;
+    // Only pixels whose centres are strictly inside: sure to be drawn.
+    c.x0 = std::max(0, floorInt(b.minX * scaleX_ - 0.5f) + 1);
+    c.x1 = std::min(width_, ceilInt(b.maxX * scaleX_ - 0.5f));
+    c.y0 = std::max(0, floorInt(b.minY * scaleY_ - 0.5f) + 1);
+    c.y1 = std::min(height_, ceilInt(b.maxY * scaleY_ - 0.5f));
+    if (c.x1 <= c.x0 || c.y1 <= c.y0) return false;
+    c.whole = wholeOpaque;
+    if (wholeOpaque) return true;
+    if (!rows || rows->spans.size() < 2) return false;
+    c.rows = rows;
+    const float tw = float(texture->getCoverage().getWidth()), th = float(texture->getCoverage().getHeight());
     // Both mappings are affine: texel row of a pixel row's centres, and target x of a texel x.
     const float kv = (b.vTop - b.vBottom) / (b.maxY - b.minY) * th;
-    const float rowStep = kv / scaleY_;
-    const float rowAtZero = (b.vBottom * th + (0.5f / scaleY_ - b.minY) * kv) - 0.5f;
+    c.rowStep = kv / scaleY_;
+    c.rowAtZero = (b.vBottom * th + (0.5f / scaleY_ - b.minY) * kv) - 0.5f;
     const float ku = (b.maxX - b.minX) / (b.uRight - b.uLeft);
-    const float xStep = ku * scaleX_ / tw;
-    const float xAtZero = (b.minX + (0.5f / tw - b.uLeft) * ku) * scaleX_;
+    c.xStep = ku * scaleX_ / tw;
+    c.xAtZero = (b.minX + (0.5f / tw - b.uLeft) * ku) * scaleX_;
+    return true;
+}
+
+void OcclusionMask::coverRows(const Cover& c, int ry0, int ry1) {
+    const int y0 = std::max(ry0, c.y0), y1 = std::min(ry1, c.y1);
+    if (c.whole) {
+        for (int y = y0; y < y1; ++y) setSpan(y, c.x0, c.x1);
+        return;
+    }
+    const OpaqueRows& rows = *c.rows;
+    const int rowCount = int(rows.spans.size());
     // Rows and pixels are found with comparisons and truncation rather than floor and ceil:
     // everything compared against is a whole number, so the outcome is the same.
     const float firstRow = float(rows.top), lastRow = float(rows.top + rowCount - 1);
-    const float left = float(x0), right = float(x1);
+    const float left = float(c.x0), right = float(c.x1);
     for (int y = y0; y < y1; ++y) {
         // The texel rows the linear filter reads for this pixel row: [r0, r1], one or two apart
         // (the margins are much less than a texel).
-        const float ty = rowAtZero + float(y) * rowStep;
+        const float ty = c.rowAtZero + float(y) * c.rowStep;
         const float above = ty - kMargin, below = ty + kMargin;
         if (!(above >= firstRow) || !(below < lastRow)) continue;
         const int r0 = int(above) - rows.top, r1 = int(below) + 1 - rows.top;
@@ -221,13 +261,106 @@ void OcclusionMask::cover(const Quad& q, const Texture2D* texture, bool wholeOpa
         const float t0 = float(a) + kMargin, t1 = float(z - 1) - kMargin;
         if (!(t1 > t0)) continue;
         // To the pixels whose centres sample there: from ceil(lo) to floor(hi), within [x0, x1).
-        const float xa = xAtZero + t0 * xStep, xb = xAtZero + t1 * xStep;
+        const float xa = c.xAtZero + t0 * c.xStep, xb = c.xAtZero + t1 * c.xStep;
         const float lo = std::max(std::min(xa, xb) - 0.5f, left),
                     hi = std::min(std::max(xa, xb) - 0.5f, right);
         if (!(hi >= left) || !(lo <= right)) continue;
-        const int px0 = int(lo) + int(float(int(lo)) < lo), px1 = std::min(x1, int(hi) + 1);
+        const int px0 = int(lo) + int(float(int(lo)) < lo), px1 = std::min(c.x1, int(hi) + 1);
         if (px1 > px0) setSpan(y, px0, px1);
     }
+}
+
+void OcclusionMask::cutAll(std::vector<Entry>& entries, bool onWorkers) {
+    const size_t n = entries.size();
+    if (n == 0) return;
+    // Once per quad, here: its box, and what covering needs (the texture's rows are looked up
+    // now, since the texture's cache of them is not for other threads).
+    boxes_.resize(n);
+    covers_.resize(n);
+    valid_.assign(n, 0);
+    // A texture keeps a bounded cache of its rows, which may be emptied by the next look-up:
+    // each rectangle's rows are copied once for this walk.
+    rowsIndex_.clear();
+    rowsCopies_.clear();
+    std::vector<uint32_t> rowsOfQuad(n, kNoRows);
+    for (size_t i = 0; i < n; ++i) {
+        Entry& e = entries[i];
+        e.cut = Cut::Whole;
+        if (!box(e.quad, boxes_[i])) continue;
+        valid_[i] = 1;
+        Rect rect;
+        if (!e.covers || e.wholeOpaque || !boxes_[i].aligned || !rectOf(e.texture, boxes_[i], rect)) continue;
+        const RowsKey key{e.texture, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+        auto [at, added] = rowsIndex_.try_emplace(key, uint32_t(rowsCopies_.size()));
+        if (added) rowsCopies_.push_back(e.texture->opaqueRowsFor(rect));
+        rowsOfQuad[i] = at->second;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const Entry& e = entries[i];
+        Cover& c = covers_[i];
+        const OpaqueRows* rows = rowsOfQuad[i] == kNoRows ? nullptr : &rowsCopies_[rowsOfQuad[i]];
+        c.active = valid_[i] && e.covers && prepareCover(boxes_[i], e.wholeOpaque, rows, e.texture, c);
+    }
+    // Bands of rows are independent: a quad's cover only changes the rows it spans, and its cut
+    // only reads them. Each band walks all quads back to front.
+    unsigned bands = 1;
+    JobQueue* workers = onWorkers && n >= kQuadsForBands ? JobQueue::getInstance() : nullptr;
+    if (workers)
+        bands =
+            std::min({workers->workerCount() + 1, kMaxBands, unsigned(std::max(1, height_ / kMinBandRows))});
+    bandShown_.resize(bands);
+    const auto runBand = [this, bands, n](unsigned k) {
+        const int ry0 = int(int64_t(height_) * k / bands), ry1 = int(int64_t(height_) * (k + 1) / bands);
+        std::vector<std::pair<uint32_t, Shown>>& found = bandShown_[k];
+        found.clear();
+        for (size_t i = n; i-- > 0;) {
+            if (!valid_[i]) continue;
+            const Box& b = boxes_[i];
+            if (b.y1 <= ry0 || b.y0 >= ry1) continue;
+            Shown shown;
+            shownRows(b, ry0, ry1, shown);
+            if (shown.any()) found.emplace_back(uint32_t(i), shown);
+            if (covers_[i].active) coverRows(covers_[i], ry0, ry1);
+        }
+    };
+    if (bands == 1) {
+        runBand(0);
+    } else {
+        // Bands are taken one at a time by whoever comes first, this thread too: a worker busy
+        // with something else never holds the frame up, and one that starts after the bands are
+        // all taken finds nothing to do.
+        struct Shared {
+            std::atomic<unsigned> next{0};
+            std::atomic<unsigned> done{0};
+            unsigned bands = 0;
+            std::function<void(unsigned)> run;
+            std::mutex mutex;
+            std::condition_variable finished;
+        };
+        auto shared = std::make_shared<Shared>();
+        shared->bands = bands;
+        shared->run = runBand;
+        const auto take = [shared] {
+            for (;;) {
+                const unsigned k = shared->next.fetch_add(1);
+                if (k >= shared->bands) return;
+                shared->run(k);
+                if (shared->done.fetch_add(1) + 1 == shared->bands) {
+                    std::lock_guard<std::mutex> lock(shared->mutex);
+                    shared->finished.notify_all();
+                }
+            }
+        };
+        for (unsigned k = 1; k < bands; ++k) workers->post(take);
+        take();
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->finished.wait(lock, [&] { return shared->done.load() == shared->bands; });
+    }
+    shown_.assign(n, Shown{});
+    for (const auto& found : bandShown_)
+        for (const auto& [i, shown] : found) shown_[i].add(shown.x0, shown.x1, shown.y0, shown.y1);
+    for (size_t i = 0; i < n; ++i)
+        if (valid_[i]) entries[i].cut = finishCut(entries[i].quad, boxes_[i], shown_[i]);
 }
 
 }  // namespace eng

@@ -23,6 +23,8 @@ static_assert(offsetof(Vertex, u) == 8 && offsetof(Vertex, color) == 16, "vertex
 namespace {
 
 constexpr size_t kMaxBatchVertices = 65532;  // indices are 16 bits
+// Marks the indices of a quad the occlusion test hid, until they are taken out: no run reaches it.
+constexpr uint16_t kHiddenIndex = 0xFFFF;
 constexpr int kStencilLevels = 8;
 // Every draw of a target gets its own depth, nearer than the one before: 2^-20 apart in the
 // window's [0, 1] range, which 24 depth bits tell apart with room to spare.
@@ -126,11 +128,13 @@ struct GLES2Renderer::State {
     struct QuadRecord {
         bool front;       // in the opaque draws
         uint32_t vertex;  // its first corner there
+        uint32_t index;   // its first index there (six of them)
         const Texture2D* texture;
         bool wholeOpaque;   // every pixel it draws is opaque
         bool opaqueTexels;  // its opaque texels come out opaque
     };
     std::vector<QuadRecord> quads;
+    std::vector<OcclusionMask::Entry> occlusionEntries;
     OcclusionMask occlusion;
     FrameCounter counter;
 
@@ -325,7 +329,7 @@ GLES2Renderer::Placed GLES2Renderer::submit(const Texture2D* texture, GLProgram*
     }
     State::Run& run = front ? s.opaques.back() : s.batches.back();
     const auto base = uint16_t(run.vertexCount);
-    const Placed placed{true, front, uint32_t(vertices.size())};
+    const Placed placed{true, front, uint32_t(vertices.size()), uint32_t(indices.size())};
     for (size_t i = 0; i < count; ++i) vertices.push_back({v[i].x, v[i].y, z, v[i].u, v[i].v, v[i].color});
     for (size_t i = 0; i < indexCount; ++i) indices.push_back(uint16_t(base + idx[i]));
     run.vertexCount += uint32_t(count);
@@ -350,7 +354,8 @@ void GLES2Renderer::recordQuad(const QuadCommand& quad, const Placed& placed) {
         quad.texture && drawsOpaqueTexelsUnchanged(quad.vertices[0].color.a, quad.blend, quad.program);
     bool sameColour = true;
     for (int k = 1; k < 4; ++k) sameColour = sameColour && quad.vertices[k].color == quad.vertices[0].color;
-    s.quads.push_back({placed.front, placed.at, quad.texture, quad.opaque, opaqueTexels && sameColour});
+    s.quads.push_back(
+        {placed.front, placed.at, placed.index, quad.texture, quad.opaque, opaqueTexels && sameColour});
 }
 
 // Back to front over the segment's quads: each is cut to what later opaque pixels leave
@@ -362,36 +367,65 @@ void GLES2Renderer::cutHiddenQuads() {
     const Target& t = s.top();
     const float w = std::max(1.f, t.viewWidth), h = std::max(1.f, t.viewHeight);
     s.occlusion.reset(t.width, t.height, float(t.width) / w, float(t.height) / h);
-    for (size_t i = s.quads.size(); i-- > 0;) {
+    std::vector<OcclusionMask::Entry>& entries = s.occlusionEntries;
+    entries.resize(s.quads.size());
+    for (size_t i = 0; i < s.quads.size(); ++i) {
         const State::QuadRecord& r = s.quads[i];
-        State::GpuVertex* v = &(r.front ? s.opaqueVertices : s.vertices)[r.vertex];
-        OcclusionMask::Quad quad;
+        const State::GpuVertex* v = &(r.front ? s.opaqueVertices : s.vertices)[r.vertex];
+        OcclusionMask::Entry& e = entries[i];
         for (int k = 0; k < 4; ++k) {
-            quad.x[k] = v[k].x;
-            quad.y[k] = v[k].y;
-            quad.u[k] = v[k].u;
-            quad.v[k] = v[k].v;
+            e.quad.x[k] = v[k].x;
+            e.quad.y[k] = v[k].y;
+            e.quad.u[k] = v[k].u;
+            e.quad.v[k] = v[k].v;
         }
-        const OcclusionMask::Quad drawn = quad;
-        switch (s.occlusion.cut(quad)) {
-            case OcclusionMask::Cut::Hidden:
-                for (int k = 1; k < 4; ++k) v[k] = v[0];
-                continue;
-            case OcclusionMask::Cut::Trimmed:
-                for (int k = 0; k < 4; ++k) {
-                    v[k].x = quad.x[k];
-                    v[k].y = quad.y[k];
-                    v[k].u = quad.u[k];
-                    v[k].v = quad.v[k];
-                }
-                break;
-            case OcclusionMask::Cut::Whole:
-                break;
+        e.texture = r.texture;
+        e.wholeOpaque = r.wholeOpaque;
+        e.covers = r.wholeOpaque || r.opaqueTexels;
+    }
+    s.occlusion.cutAll(entries);
+    bool hidden = false;
+    for (size_t i = 0; i < s.quads.size(); ++i) {
+        const State::QuadRecord& r = s.quads[i];
+        const OcclusionMask::Entry& e = entries[i];
+        if (e.cut == OcclusionMask::Cut::Hidden) {
+            // Its triangles leave the lists: the GPU neither shades its corners nor sets up its
+            // triangles.
+            uint16_t* idx = &(r.front ? s.opaqueIndices : s.indices)[r.index];
+            std::fill(idx, idx + 6, kHiddenIndex);
+            hidden = true;
+        } else if (e.cut == OcclusionMask::Cut::Trimmed) {
+            State::GpuVertex* v = &(r.front ? s.opaqueVertices : s.vertices)[r.vertex];
+            for (int k = 0; k < 4; ++k) {
+                v[k].x = e.quad.x[k];
+                v[k].y = e.quad.y[k];
+                v[k].u = e.quad.u[k];
+                v[k].v = e.quad.v[k];
+            }
         }
-        if (r.wholeOpaque || r.opaqueTexels) s.occlusion.cover(drawn, r.texture, r.wholeOpaque);
     }
     s.counter.addLeftOut(s.occlusion.pixelsLeftOut());
     s.quads.clear();
+    if (hidden) dropHiddenTriangles();
+}
+
+// The triangles of hidden quads out of the index lists, each run keeping what is left of its
+// own in order.
+void GLES2Renderer::dropHiddenTriangles() {
+    State& s = *s_;
+    const auto compact = [](std::vector<uint16_t>& indices, std::vector<State::Run>& runs) {
+        size_t to = 0;
+        for (State::Run& run : runs) {
+            const size_t from = run.firstIndex, end = from + run.indexCount;
+            run.firstIndex = uint32_t(to);
+            for (size_t i = from; i < end; ++i)
+                if (indices[i] != kHiddenIndex) indices[to++] = indices[i];
+            run.indexCount = uint32_t(to - run.firstIndex);
+        }
+        indices.resize(to);
+    };
+    compact(s.indices, s.batches);
+    compact(s.opaqueIndices, s.opaques);
 }
 
 void GLES2Renderer::drawQuadWithOpaqueMiddle(const QuadCommand& whole, const QuadCommand& middle) {
@@ -529,6 +563,7 @@ struct Binder {
 
     void drawRun(const GLES2Renderer::State::Run& run, const BlendFunc& blend) {
         using V = GLES2Renderer::State::GpuVertex;
+        if (run.indexCount == 0) return;  // all of it hidden
         GLProgram* program = resolve(run.key.texture, run.key.program);
         if (!bind(run.key.texture, program, blend)) return;
         const size_t base = size_t(run.firstVertex) * sizeof(V);

@@ -68,14 +68,17 @@ public:
     struct State;  // opaque; defined with the GL code
 
 private:
-    // Where submit() put a draw's vertices: in the opaque draws or the blended ones, from `at`.
+    // Where submit() put a draw's vertices and indices: in the opaque draws or the blended
+    // ones, from `at` and `index`.
     struct Placed {
         bool drawn = false;
         bool front = false;
         uint32_t at = 0;
+        uint32_t index = 0;
     };
     void recordQuad(const QuadCommand& quad, const Placed& placed);
     void cutHiddenQuads();
+    void dropHiddenTriangles();
     Placed submit(const Texture2D* texture, GLProgram* program, const BlendFunc& blend,
                   const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount,
                   bool opaque, bool sameDepth, bool cull);

@@ -2,10 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/base/Ref.h"
 #include "engine/render/AlphaCoverage.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/render/OcclusionMask.h"
+#include "engine/render/Texture2D.h"
 
 namespace {
 
@@ -150,6 +157,209 @@ TEST(AlphaCoverage, OpaqueRowsHoldOnlyOpaqueTexelsInsideTheRectangle) {
         EXPECT_GT(texels, 0u);
     }
     EXPECT_TRUE(eng::AlphaCoverage().opaqueRows(eng::Rect(0, 0, 8, 8)).spans.empty());
+}
+
+// Textures keep their coverage only with a graphics device; this one stores nothing.
+class SilentDevice : public eng::GraphicsDevice {
+public:
+    uint32_t createTexture(int, int, const uint8_t*, bool) override { return 1; }
+    void setTextureFilter(uint32_t, bool) override {}
+    void deleteTexture(uint32_t) override {}
+    uint32_t createProgram(const std::string&, const std::string&,
+                           const std::vector<std::pair<std::string, int>>&) override {
+        return 0;
+    }
+    int getUniformLocation(uint32_t, const std::string&) override { return -1; }
+    void deleteProgram(uint32_t) override {}
+    uint32_t createFramebuffer(uint32_t, int, int) override { return 0; }
+    void deleteFramebuffer(uint32_t) override {}
+    bool readPixels(uint32_t, int, int, int, int, std::vector<uint8_t>&) override { return false; }
+    uint32_t getError() override { return 0; }
+};
+
+// A 4 × 4 atlas of 64 × 64 discs (opaque middles, soft rims, a few soft specks inside), and a
+// seeded pile of quads drawn from it: fractional places, scales, flips in x and y, some
+// sub-rectangles, some wholly opaque quads, some that do not cover, a few turned ones.
+class OcclusionMaskPileTest : public ::testing::Test {
+protected:
+    static constexpr int kSize = 256;
+    void SetUp() override {
+        eng::setGraphicsDevice(&device_);
+        alpha_.assign(size_t(kSize) * kSize, 0);
+        std::vector<uint8_t> px(size_t(kSize) * kSize * 4, 0);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const int c = (y / 64) * 4 + x / 64;
+                const float dx = float(x % 64) - 31.5f + float(c % 3), dy = float(y % 64) - 31.5f;
+                const float d = dx * dx + dy * dy * (1.f + float(c) * 0.04f);
+                uint8_t a = d < 27.f * 27.f ? 255 : d < 30.f * 30.f ? 128 : 0;
+                if (a == 255 && (x * 7 + y * 3) % 211 == 0) a = 200;
+                alpha_[size_t(y) * kSize + size_t(x)] = a;
+                px[(size_t(y) * kSize + size_t(x)) * 4 + 3] = a;
+            }
+        texture_ = eng::createObjectWith<eng::Texture2D>(
+            [&](eng::Texture2D& t) { return t.initWithData(px.data(), kSize, kSize); });
+        ASSERT_TRUE(texture_);
+        eng::AutoreleasePool::instance().drain();
+        ASSERT_FALSE(texture_->getCoverage().empty());
+    }
+    void TearDown() override {
+        texture_ = nullptr;  // the texture goes while the device is there
+        eng::setGraphicsDevice(nullptr);
+    }
+
+    std::vector<eng::OcclusionMask::Entry> pile(unsigned seed, int count, float width, float height) const {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> unit(0.f, 1.f);
+        std::vector<eng::OcclusionMask::Entry> entries;
+        for (int i = 0; i < count; ++i) {
+            const int c = int(unit(rng) * 16.f) % 16;
+            float u0 = float(c % 4) * 0.25f, v0 = float(c / 4) * 0.25f, u1 = u0 + 0.25f, v1 = v0 + 0.25f;
+            if (unit(rng) < 0.2f) {
+                u0 += unit(rng) * 0.05f;
+                v1 -= unit(rng) * 0.05f;
+            }
+            if (unit(rng) < 0.3f) std::swap(u0, u1);
+            if (unit(rng) < 0.3f) std::swap(v0, v1);
+            const float w = 4.f + unit(rng) * 70.f, h = unit(rng) < 0.5f ? w : 4.f + unit(rng) * 70.f;
+            const float x = -20.f + unit(rng) * (width + 20.f), y = -20.f + unit(rng) * (height + 20.f);
+            eng::OcclusionMask::Entry e;
+            e.quad = rectQuad(x, y, x + w, y + h, u0, u1);
+            for (int k = 0; k < 4; ++k) e.quad.v[k] = k < 2 ? v1 : v0;
+            if (unit(rng) < 0.05f) e.quad = turned(x, y, w / 2.f, 20.f);
+            e.texture = texture_.get();
+            e.wholeOpaque = unit(rng) < 0.05f;
+            e.covers = unit(rng) < 0.9f;
+            entries.push_back(e);
+        }
+        return entries;
+    }
+
+    SilentDevice device_;
+    eng::RefPtr<eng::Texture2D> texture_;
+    std::vector<uint8_t> alpha_;
+};
+
+// One pixel of the target, as a quad: hidden when the mask covers it.
+bool covered(const eng::OcclusionMask& mask, int x, int y, float scale) {
+    eng::OcclusionMask::Quad q =
+        rectQuad(float(x) / scale, float(y) / scale, float(x + 1) / scale, float(y + 1) / scale);
+    return mask.cut(q) == eng::OcclusionMask::Cut::Hidden;
+}
+
+// Every pixel a textured quad covers reads, with the linear filter at its centre, only fully
+// opaque texels; and more than half of the pixels that do are covered (the rows keep one run
+// of whole 2 × 2 cells each, which the specks split).
+TEST_F(OcclusionMaskPileTest, TexturedCoverTakesOnlyPixelsThatSampleOpaqueTexels) {
+    const struct {
+        float scale;
+        float x0, y0, x1, y1;  // the quad, design units
+        float u0, v0, u1, v1;  // its texture corners (bottom-left u, bottom v, right u, top v)
+    } cases[] = {
+        {1.f, 10.25f, 20.5f, 42.25f, 52.5f, 0.f, 0.25f, 0.25f, 0.f},     // half scale
+        {1.f, 10.6f, 20.1f, 74.6f, 84.1f, 0.25f, 0.5f, 0.5f, 0.25f},     // full scale
+        {1.f, 5.3f, 5.7f, 100.3f, 100.7f, 0.5f, 0.25f, 0.75f, 0.f},      // enlarged
+        {1.f, 30.f, 30.f, 62.f, 62.f, 0.25f, 0.f, 0.f, 0.25f},           // flipped in x and y
+        {2.f, 10.1f, 10.3f, 26.1f, 26.3f, 0.75f, 0.75f, 1.f, 1.f},       // 2 pixels a unit, flipped in y
+        {1.f, 0.4f, 0.4f, 48.4f, 30.4f, 0.0625f, 0.5f, 0.25f, 0.3125f},  // a sub-rectangle, stretched
+    };
+    for (const auto& c : cases) {
+        eng::OcclusionMask mask;
+        mask.reset(220, 220, c.scale, c.scale);
+        const eng::OcclusionMask::Quad q{{c.x0, c.x1, c.x0, c.x1},
+                                         {c.y0, c.y0, c.y1, c.y1},
+                                         {c.u0, c.u1, c.u0, c.u1},
+                                         {c.v0, c.v0, c.v1, c.v1}};
+        mask.cover(q, texture_.get(), false);
+        int marked = 0, opaque = 0;
+        for (int py = 0; py < 220; ++py)
+            for (int px = 0; px < 220; ++px) {
+                const float x = (float(px) + 0.5f) / c.scale, y = (float(py) + 0.5f) / c.scale;
+                bool inside = x > c.x0 && x < c.x1 && y > c.y0 && y < c.y1;
+                bool sampleOpaque = inside;
+                if (inside) {
+                    // Texel coordinates of the sample, then the 2 × 2 texels the filter reads.
+                    const float s = (c.u0 + (x - c.x0) / (c.x1 - c.x0) * (c.u1 - c.u0)) * kSize - 0.5f;
+                    const float t = (c.v0 + (y - c.y0) / (c.y1 - c.y0) * (c.v1 - c.v0)) * kSize - 0.5f;
+                    const int tx = int(std::floor(s)), ty = int(std::floor(t));
+                    for (int j = 0; j < 2; ++j)
+                        for (int i = 0; i < 2; ++i) {
+                            const int ax = tx + i, ay = ty + j;
+                            sampleOpaque = sampleOpaque && ax >= 0 && ay >= 0 && ax < kSize && ay < kSize &&
+                                           alpha_[size_t(ay) * kSize + size_t(ax)] == 255;
+                        }
+                }
+                const bool isCovered = covered(mask, px, py, c.scale);
+                if (isCovered) {
+                    ++marked;
+                    ASSERT_TRUE(sampleOpaque) << "pixel " << px << "," << py << " at scale " << c.scale
+                                              << " of the quad from " << c.x0 << "," << c.y0;
+                }
+                opaque += sampleOpaque;
+            }
+        EXPECT_GT(marked, opaque / 2) << "quad from " << c.x0 << "," << c.y0;
+    }
+}
+
+// The bands that cutAll() hands to the workers give what cut() then cover(), one quad after
+// the other from the last drawn, give: the same outcomes, the same rewritten quads, the same
+// pixels left out and the same mask.
+class OcclusionMaskThreadTest : public OcclusionMaskPileTest {};
+
+TEST_F(OcclusionMaskThreadTest, BandsOnTheWorkersGiveWhatOneQuadAfterAnotherGives) {
+    const struct {
+        int width, height;
+        float scale;
+        int quads;
+    } cases[] = {
+        {640, 360, 1.f, 3000},  // eight bands
+        {300, 97, 1.f, 900},    // three bands of uneven height
+        {400, 400, 2.f, 1200},  // two pixels a unit
+        {200, 150, 1.f, 100},   // too few quads for bands
+    };
+    for (const auto& c : cases) {
+        std::vector<eng::OcclusionMask::Entry> entries =
+            pile(unsigned(c.quads), c.quads, float(c.width) / c.scale, float(c.height) / c.scale);
+        eng::OcclusionMask one;
+        one.reset(c.width, c.height, c.scale, c.scale);
+        std::vector<eng::OcclusionMask::Entry> expected = entries;
+        for (size_t i = expected.size(); i-- > 0;) {
+            eng::OcclusionMask::Entry& e = expected[i];
+            const eng::OcclusionMask::Quad drawn = e.quad;
+            e.cut = one.cut(e.quad);
+            if (e.covers) one.cover(drawn, e.texture, e.wholeOpaque);
+        }
+        const uint64_t leftOut = one.pixelsLeftOut();  // before the probes below add to it
+        for (bool onWorkers : {true, false}) {
+            std::vector<eng::OcclusionMask::Entry> got = entries;
+            eng::OcclusionMask bands;
+            bands.reset(c.width, c.height, c.scale, c.scale);
+            bands.cutAll(got, onWorkers);
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.quads << " quads"
+                                            << (onWorkers ? " on the workers" : " here"));
+            EXPECT_EQ(bands.pixelsLeftOut(), leftOut);
+            int hidden = 0, trimmed = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].cut, expected[i].cut) << "quad " << i;
+                hidden += got[i].cut == eng::OcclusionMask::Cut::Hidden;
+                trimmed += got[i].cut == eng::OcclusionMask::Cut::Trimmed;
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(got[i].quad.x[k], expected[i].quad.x[k]) << "quad " << i;
+                    ASSERT_EQ(got[i].quad.y[k], expected[i].quad.y[k]) << "quad " << i;
+                    ASSERT_EQ(got[i].quad.u[k], expected[i].quad.u[k]) << "quad " << i;
+                    ASSERT_EQ(got[i].quad.v[k], expected[i].quad.v[k]) << "quad " << i;
+                }
+            }
+            if (c.quads >= 900) {
+                EXPECT_GT(hidden, c.quads / 10);
+                EXPECT_GT(trimmed, c.quads / 20);
+            }
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    ASSERT_EQ(covered(bands, x, y, c.scale), covered(one, x, y, c.scale))
+                        << "pixel " << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
