@@ -104,7 +104,7 @@ OcclusionMask::Cut OcclusionMask::cut(Quad& q) const {
     if (!box(q, b)) return Cut::Whole;
     Shown shown;
     shownRows(b, b.y0, b.y1, shown);
-    return finishCut(q, b, shown);
+    return finishCut(q, b, shown, leftOut_);
 }
 
 void OcclusionMask::shownRows(const Box& b, int ry0, int ry1, Shown& out) const {
@@ -147,15 +147,16 @@ void OcclusionMask::shownRows(const Box& b, int ry0, int ry1, Shown& out) const 
     }
 }
 
-OcclusionMask::Cut OcclusionMask::finishCut(Quad& q, const Box& b, const Shown& shown) const {
+OcclusionMask::Cut OcclusionMask::finishCut(Quad& q, const Box& b, const Shown& shown,
+                                            uint64_t& leftOut) const {
     const uint64_t area = uint64_t(b.x1 - b.x0) * uint64_t(b.y1 - b.y0);
     if (!shown.any()) {
-        leftOut_ += area;
+        leftOut += area;
         return Cut::Hidden;
     }
     const int bx0 = shown.x0, bx1 = shown.x1, by0 = shown.y0, by1 = shown.y1;
     if (!b.aligned || (bx0 == b.x0 && bx1 == b.x1 && by0 == b.y0 && by1 == b.y1)) return Cut::Whole;
-    leftOut_ += area - uint64_t(bx1 - bx0) * uint64_t(by1 - by0);
+    leftOut += area - uint64_t(bx1 - bx0) * uint64_t(by1 - by0);
 
     // New edges on pixel borders, between pixel centres; an edge that stays keeps its place.
     const float minX = bx0 == b.x0 ? b.minX : float(bx0) / scaleX_;
@@ -273,44 +274,71 @@ void OcclusionMask::coverRows(const Cover& c, int ry0, int ry1) {
 void OcclusionMask::cutAll(std::vector<Entry>& entries, bool onWorkers) {
     const size_t n = entries.size();
     if (n == 0) return;
-    // Once per quad, here: its box, and what covering needs (the texture's rows are looked up
-    // now, since the texture's cache of them is not for other threads).
+    JobQueue* workers = onWorkers && n >= kQuadsForBands ? JobQueue::getInstance() : nullptr;
+    const unsigned parts =
+        workers
+            ? std::min({workers->workerCount() + 1, kMaxBands, unsigned(std::max(1, height_ / kMinBandRows))})
+            : 1;
+    const auto chunk = [n, parts](unsigned k, size_t& from, size_t& to) {
+        from = n * k / parts;
+        to = n * (k + 1) / parts;
+    };
+
+    // Each quad's box, and the texture rectangle it shows when it covers with its texels.
     boxes_.resize(n);
     covers_.resize(n);
-    valid_.assign(n, 0);
-    // A texture keeps a bounded cache of its rows, which may be emptied by the next look-up:
-    // each rectangle's rows are copied once for this walk.
+    valid_.resize(n);
+    rects_.resize(n);
+    forkJoin(workers, parts, [&](unsigned k) {
+        size_t from, to;
+        chunk(k, from, to);
+        for (size_t i = from; i < to; ++i) {
+            Entry& e = entries[i];
+            e.cut = Cut::Whole;
+            valid_[i] = box(e.quad, boxes_[i]);
+            covers_[i].active = valid_[i] && e.covers && boxes_[i].aligned;
+            rects_[i].valid =
+                covers_[i].active && !e.wholeOpaque && rectOf(e.texture, boxes_[i], rects_[i].rect);
+        }
+    });
+    // The rows of those rectangles, looked up here: a texture's cache of them is for this thread
+    // only, and bounded, so that the next look-up may empty it. Each is copied once for the walk.
     rowsIndex_.clear();
     rowsCopies_.clear();
-    std::vector<uint32_t> rowsOfQuad(n, kNoRows);
+    for (auto& slot : rowsMemo_) slot.second = kNoRows;
     for (size_t i = 0; i < n; ++i) {
-        Entry& e = entries[i];
-        e.cut = Cut::Whole;
-        if (!box(e.quad, boxes_[i])) continue;
-        valid_[i] = 1;
-        Rect rect;
-        if (!e.covers || e.wholeOpaque || !boxes_[i].aligned || !rectOf(e.texture, boxes_[i], rect)) continue;
-        const RowsKey key{e.texture, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+        TexelRect& r = rects_[i];
+        r.rows = kNoRows;
+        if (!r.valid) continue;
+        const Texture2D* texture = entries[i].texture;
+        const RowsKey key{texture, r.rect.origin.x, r.rect.origin.y, r.rect.size.width, r.rect.size.height};
+        auto& memo = rowsMemo_[RowsKeyHash()(key) % rowsMemo_.size()];
+        if (memo.second != kNoRows && memo.first == key) {
+            r.rows = memo.second;
+            continue;
+        }
         auto [at, added] = rowsIndex_.try_emplace(key, uint32_t(rowsCopies_.size()));
-        if (added) rowsCopies_.push_back(e.texture->opaqueRowsFor(rect));
-        rowsOfQuad[i] = at->second;
+        if (added) rowsCopies_.push_back(texture->opaqueRowsFor(r.rect));
+        r.rows = at->second;
+        memo = {key, at->second};
     }
-    for (size_t i = 0; i < n; ++i) {
-        const Entry& e = entries[i];
-        Cover& c = covers_[i];
-        const OpaqueRows* rows = rowsOfQuad[i] == kNoRows ? nullptr : &rowsCopies_[rowsOfQuad[i]];
-        c.active = valid_[i] && e.covers && prepareCover(boxes_[i], e.wholeOpaque, rows, e.texture, c);
-    }
+    forkJoin(workers, parts, [&](unsigned k) {
+        size_t from, to;
+        chunk(k, from, to);
+        for (size_t i = from; i < to; ++i) {
+            Cover& c = covers_[i];
+            if (!c.active) continue;
+            const Entry& e = entries[i];
+            const OpaqueRows* rows = rects_[i].rows == kNoRows ? nullptr : &rowsCopies_[rects_[i].rows];
+            c.active = prepareCover(boxes_[i], e.wholeOpaque, rows, e.texture, c);
+        }
+    });
+
     // Bands of rows are independent: a quad's cover only changes the rows it spans, and its cut
     // only reads them. Each band walks all quads back to front.
-    unsigned bands = 1;
-    JobQueue* workers = onWorkers && n >= kQuadsForBands ? JobQueue::getInstance() : nullptr;
-    if (workers)
-        bands =
-            std::min({workers->workerCount() + 1, kMaxBands, unsigned(std::max(1, height_ / kMinBandRows))});
-    bandShown_.resize(bands);
-    const auto runBand = [this, bands, n](unsigned k) {
-        const int ry0 = int(int64_t(height_) * k / bands), ry1 = int(int64_t(height_) * (k + 1) / bands);
+    bandShown_.resize(parts);
+    forkJoin(workers, parts, [&](unsigned k) {
+        const int ry0 = int(int64_t(height_) * k / parts), ry1 = int(int64_t(height_) * (k + 1) / parts);
         std::vector<std::pair<uint32_t, Shown>>& found = bandShown_[k];
         found.clear();
         for (size_t i = n; i-- > 0;) {
@@ -322,45 +350,56 @@ void OcclusionMask::cutAll(std::vector<Entry>& entries, bool onWorkers) {
             if (shown.any()) found.emplace_back(uint32_t(i), shown);
             if (covers_[i].active) coverRows(covers_[i], ry0, ry1);
         }
-    };
-    if (bands == 1) {
-        runBand(0);
-    } else {
-        // Bands are taken one at a time by whoever comes first, this thread too: a worker busy
-        // with something else never holds the frame up, and one that starts after the bands are
-        // all taken finds nothing to do.
-        struct Shared {
-            std::atomic<unsigned> next{0};
-            std::atomic<unsigned> done{0};
-            unsigned bands = 0;
-            std::function<void(unsigned)> run;
-            std::mutex mutex;
-            std::condition_variable finished;
-        };
-        auto shared = std::make_shared<Shared>();
-        shared->bands = bands;
-        shared->run = runBand;
-        const auto take = [shared] {
-            for (;;) {
-                const unsigned k = shared->next.fetch_add(1);
-                if (k >= shared->bands) return;
-                shared->run(k);
-                if (shared->done.fetch_add(1) + 1 == shared->bands) {
-                    std::lock_guard<std::mutex> lock(shared->mutex);
-                    shared->finished.notify_all();
-                }
-            }
-        };
-        for (unsigned k = 1; k < bands; ++k) workers->post(take);
-        take();
-        std::unique_lock<std::mutex> lock(shared->mutex);
-        shared->finished.wait(lock, [&] { return shared->done.load() == shared->bands; });
-    }
+    });
     shown_.assign(n, Shown{});
     for (const auto& found : bandShown_)
         for (const auto& [i, shown] : found) shown_[i].add(shown.x0, shown.x1, shown.y0, shown.y1);
-    for (size_t i = 0; i < n; ++i)
-        if (valid_[i]) entries[i].cut = finishCut(entries[i].quad, boxes_[i], shown_[i]);
+
+    partLeftOut_.assign(parts, 0);
+    forkJoin(workers, parts, [&](unsigned k) {
+        size_t from, to;
+        chunk(k, from, to);
+        for (size_t i = from; i < to; ++i)
+            if (valid_[i]) entries[i].cut = finishCut(entries[i].quad, boxes_[i], shown_[i], partLeftOut_[k]);
+    });
+    for (uint64_t left : partLeftOut_) leftOut_ += left;
+}
+
+// Runs work(k) for every k below `count`, on the workers and this thread, and returns when all
+// have run. Parts are taken one at a time by whoever comes first: a worker busy with something
+// else never holds the frame up, and one that starts after every part is taken finds nothing to
+// do (and never touches `work`, which is gone by then).
+void OcclusionMask::forkJoin(JobQueue* workers, unsigned count, const std::function<void(unsigned)>& work) {
+    if (!workers || count <= 1) {
+        for (unsigned k = 0; k < count; ++k) work(k);
+        return;
+    }
+    struct Shared {
+        std::atomic<unsigned> next{0};
+        std::atomic<unsigned> done{0};
+        unsigned count = 0;
+        const std::function<void(unsigned)>* work = nullptr;
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->work = &work;
+    const auto take = [shared] {
+        for (;;) {
+            const unsigned k = shared->next.fetch_add(1);
+            if (k >= shared->count) return;
+            (*shared->work)(k);
+            if (shared->done.fetch_add(1) + 1 == shared->count) {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->finished.notify_all();
+            }
+        }
+    };
+    for (unsigned k = 1; k < count; ++k) workers->post(take);
+    take();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done.load() == shared->count; });
 }
 
 }  // namespace eng

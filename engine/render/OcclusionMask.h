@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstddef>
@@ -25,6 +26,7 @@
 
 namespace eng {
 
+class JobQueue;
 class Texture2D;
 
 class OcclusionMask {
@@ -113,7 +115,7 @@ private:
     // The pixels of rows [ry0, ry1) of the quad's box that are not covered yet, added to `out`.
     void shownRows(const Box& box, int ry0, int ry1, Shown& out) const;
     // The outcome of a cut from what shows; rewrites a trimmed quad, counts what is left out.
-    Cut finishCut(Quad& quad, const Box& box, const Shown& shown) const;
+    Cut finishCut(Quad& quad, const Box& box, const Shown& shown, uint64_t& leftOut) const;
     // The texture rectangle a quad shows, in texels (false without a coverage or for a quad
     // that maps no area of it).
     static bool rectOf(const Texture2D* texture, const Box& box, Rect& rect);
@@ -121,6 +123,7 @@ private:
                       Cover& out) const;
     void coverRows(const Cover& cover, int ry0, int ry1);
     void setSpan(int y, int x0, int x1);
+    static void forkJoin(JobQueue* workers, unsigned count, const std::function<void(unsigned)>& work);
 
     int width_ = 0, height_ = 0;
     float scaleX_ = 1.f, scaleY_ = 1.f;
@@ -131,6 +134,14 @@ private:
     std::vector<Box> boxes_;
     std::vector<Cover> covers_;
     std::vector<uint8_t> valid_;
+    struct TexelRect {
+        bool valid = false;
+        Rect rect;
+        uint32_t rows = kNoRows;  // into rowsCopies_
+    };
+    std::vector<TexelRect> rects_;
+    std::vector<uint64_t> partLeftOut_;
+    std::array<std::pair<RowsKey, uint32_t>, 64> rowsMemo_;  // a direct-mapped cache in front of rowsIndex_
     std::vector<Shown> shown_;
     std::vector<std::vector<std::pair<uint32_t, Shown>>> bandShown_;
     std::unordered_map<RowsKey, uint32_t, RowsKeyHash> rowsIndex_;
