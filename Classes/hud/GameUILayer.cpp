@@ -94,18 +94,21 @@ void GameUILayer::initButtonAndOther() {
 }
 
 void GameUILayer::initSelectPassUI() {
-    auto control = [this](eng::Vec2 at, float rotation) {
-        eng::Sprite* s = eng::Sprite::create("gameUI/directionBtn.png");
+    // The cave's player walks and jumps with these, so they look and light up as in a level:
+    // a third arrow that jumps would read as a second "right".
+    auto control = [this](const char* image, eng::Vec2 at, float rotation) {
+        eng::Sprite* s = eng::Sprite::create(image);
         if (s) {
             s->setPosition(at);
             s->setRotation(rotation);
+            s->setOpacity(kIdleOpacity);
             addChild(s);
         }
         return s;
     };
-    left_ = control({100.f, 100.f}, 180.f);
-    right_ = control({300.f, 100.f}, 0.f);
-    jump_ = control({1190.f, 100.f}, 0.f);
+    left_ = control("gameUI/directionBtn.png", {100.f, 100.f}, 180.f);
+    right_ = control("gameUI/directionBtn.png", {300.f, 100.f}, 0.f);
+    jump_ = control("gameUI/directionJump.png", {1190.f, 100.f}, 0.f);
 }
 
 void GameUILayer::initPlayerBlood() {

@@ -143,6 +143,30 @@ TEST_F(SelectPassTest, TheOnScreenControlsWalkAndJumpTheCavesPlayer) {
     EXPECT_TRUE(player(cave)->isOnGround());
 }
 
+TEST_F(SelectPassTest, TheCavesControlsLookAndLightUpAsInALevel) {
+    // The cave's player walks and jumps with these controls, so they are drawn as a level's:
+    // the jump control shows the jump picture, not a third arrow, and each rests dimmed and
+    // lights up only while it is held.
+    openCave();
+    auto* scene = dynamic_cast<SelectPassScene*>(running());
+    ASSERT_NE(scene, nullptr);
+    GameUILayer* controls = scene->getSelectPassUI()->getGameUILayer();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(sameTexture(controls->getJumpControl(), "gameUI/directionJump.png"));
+    EXPECT_TRUE(sameTexture(controls->getRightControl(), "gameUI/directionBtn.png"));
+    step(30);
+    for (eng::Sprite* control :
+         {controls->getLeftControl(), controls->getRightControl(), controls->getJumpControl()}) {
+        EXPECT_EQ(control->getOpacity(), 155) << "at rest";
+        director()->queueTouch(eng::Director::TouchPhase::Began, 4, control->getPosition());
+        step(2);
+        EXPECT_EQ(control->getOpacity(), 255) << "held";
+        director()->queueTouch(eng::Director::TouchPhase::Ended, 4, control->getPosition());
+        step(2);
+        EXPECT_EQ(control->getOpacity(), 155) << "let go";
+    }
+}
+
 TEST_F(SelectPassTest, CaveMouthsLeadToTheNextAndThePreviousCave) {
     SelectPass* cave = openCave();
     ASSERT_NE(cave, nullptr);
