@@ -14,6 +14,7 @@
 #include "Autoplay.h"
 #include "CommandLine.h"
 #include "DesktopFolders.h"
+#include "HeadlessText.h"
 #include "MemoryTuning.h"
 #include "Monkey.h"
 #include "WindowBackends.h"
@@ -35,7 +36,6 @@
 #include "engine/render/FontRasterizer.h"
 #include "engine/render/SceneNodeTypes.h"
 #include "engine/render/TextureCache.h"
-#include "engine/render/freetype/FreeTypeFontRasterizer.h"
 #include "engine/ui/SceneNodeTypes.h"
 #include "game/GameScene.h"
 #include "game/MapManager.h"
@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
 
     // The window's libraries are loaded only for a window. Headless runs lay text out too (hit
     // areas and layouts follow the labels' sizes), with FreeType: the same sizes as SDL_ttf's.
+    // Its library is loaded with the first text, so a run that shows none never maps it.
     const WindowBackends* window = nullptr;
     if (!options.headless && options.checkLevels.empty()) {
         window = loadWindowBackends(runningExecutableDir(), error);
@@ -252,7 +253,7 @@ int main(int argc, char** argv) {
         }
     }
     eng::FontRasterizer::setInstance(window ? window->createFontRasterizer()
-                                            : eng::FreeTypeFontRasterizer::create());
+                                            : makeHeadlessText(runningExecutableDir()));
     eng::registerRenderSceneNodeTypes("font/HKYuanMini.ttf");
     eng::ui::registerSceneNodeTypes();
 

@@ -3,6 +3,7 @@
 #
 #   PREFIX/bin/jumpgame
 #   PREFIX/LIBDIR/jumpgame/jumpgame-window.so   the window's backends, loaded for a window only
+#   PREFIX/LIBDIR/jumpgame/jumpgame-text.so     headless text layout, loaded with the first text
 #   PREFIX/share/jumpgame/                      generated and committed assets, asset-manifest.txt
 #   PREFIX/share/applications/ID.desktop
 #   PREFIX/share/icons/hicolor/NxN/apps/ID.png  48, 128, 256
@@ -66,7 +67,7 @@ add_custom_target(desktop_files ALL DEPENDS ${made_files})
 
 install(TARGETS jumpgame RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # Where the executable looks for it, relative to itself (app/CMakeLists.txt).
-install(TARGETS jumpgame_window LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/jumpgame")
+install(TARGETS jumpgame_window jumpgame_text LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/jumpgame")
 # Generated assets (without the generators' stamps) and committed ones, in one folder. The
 # optional link assets/map/tiles points into a build; the generated tilesets come from there.
 install(DIRECTORY "${JUMPGAME_ASSET_DIR}/" DESTINATION "${data_dir}" PATTERN ".stamps" EXCLUDE)
@@ -82,7 +83,7 @@ install(FILES "${made}/jumpgame.6" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${screenshot}" DESTINATION "${data_dir}/screenshots" OPTIONAL)
 
 # Debian package: cpack -G DEB in the build folder (see README.md). Its dependencies come from
-# the shared libraries the executable and the window library link (dpkg-shlibdeps).
+# the shared libraries the executable and the window and text libraries link (dpkg-shlibdeps).
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "jumpgame")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

@@ -45,6 +45,13 @@ foreach(file bin/jumpgame share/jumpgame/asset-manifest.txt share/jumpgame/map/l
     message(FATAL_ERROR "the installed tree lacks ${file}")
   endif()
 endforeach()
+# The libraries the executable loads when a run needs them, in LIBDIR/jumpgame.
+foreach(module jumpgame-window.so jumpgame-text.so)
+  file(GLOB_RECURSE found "${prefix}/*/jumpgame/${module}")
+  if(NOT found)
+    message(FATAL_ERROR "the installed tree lacks ${module}")
+  endif()
+endforeach()
 
 # The installed game must not need the build folder. Where the system lets a user have a mount
 # namespace, the game runs in one of its own with an empty folder mounted over the build folder:
@@ -70,6 +77,10 @@ if(NOT hidden)
   endif()
 endif()
 run_game("${work}/data-installed" installed ${hidden} "${prefix}/bin/jumpgame")
+# A run that shows text (the splash, the main menu) loads the text library from the installed tree.
+execute_process(COMMAND ${hidden} "${prefix}/bin/jumpgame" --headless --data-dir "${work}/data-text"
+                        --replay "${SOURCE_DIR}/tests/levels/from_splash.replay"
+                RESULT_VARIABLE text_rc OUTPUT_VARIABLE text_out ERROR_VARIABLE text_err TIMEOUT 120)
 # Asked for a window where there is no display, it gets as far as its window library (from the
 # installed tree) telling that there is no display.
 execute_process(COMMAND ${hidden} "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
@@ -79,7 +90,13 @@ if(NOT hidden)
   file(RENAME "${away}" "${BUILD_DIR}")
 endif()
 
+if(EXISTS "${work}/data-text/jumpgame.log")
+  file(READ "${work}/data-text/jumpgame.log" text_log)
+endif()
 file(REMOVE_RECURSE "${work}")
+if(NOT text_rc EQUAL 0 OR NOT text_out MATCHES "result won stars 3" OR text_log MATCHES "text backend cannot be made")
+  message(FATAL_ERROR "the installed game does not lay text out (exit ${text_rc}):\n${text_out}${text_err}\n${text_log}")
+endif()
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "the installed game played the replay differently:\n${installed}\nthe build tree's:\n${expected}")
 endif()
