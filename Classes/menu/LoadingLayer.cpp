@@ -145,10 +145,11 @@ bool LoadingLayer::init(Work work) {
 
     eng::SettingsStore* settings = eng::SettingsStore::getInstance();
     if (settings->getIntegerForKey("oneGame") <= 0) {
-        settings->setIntegerForKey("LingQu_Type", 0);
-        settings->setIntegerForKey("QX_NEW_HuoDong_TimeFen", 2);
-        settings->setIntegerForKey("QX_NEW_HuoDong_TimeMiao", 0);
-        settings->setIntegerForKey("oneGame", 1);
+        // One rewrite: the first game's flag lands with the values it stands for.
+        settings->setIntegersForKeys({{"LingQu_Type", 0},
+                                      {"QX_NEW_HuoDong_TimeFen", 2},
+                                      {"QX_NEW_HuoDong_TimeMiao", 0},
+                                      {"oneGame", 1}});
     }
     popped_.fill(false);
     initData();

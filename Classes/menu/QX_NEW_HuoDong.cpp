@@ -47,8 +47,9 @@ void QX_NEW_HuoDong::_time_update(float) {
         --QX_NEW_HuoDong_TimeFen;
         QX_NEW_HuoDong_TimeMiao = 59;
     }
-    store().setIntegerForKey(kMinutesKey, QX_NEW_HuoDong_TimeFen);
-    store().setIntegerForKey(kSecondsKey, QX_NEW_HuoDong_TimeMiao);
+    // Every second while the countdown runs: one rewrite of the settings, not one a key.
+    store().setIntegersForKeys(
+        {{kMinutesKey, QX_NEW_HuoDong_TimeFen}, {kSecondsKey, QX_NEW_HuoDong_TimeMiao}});
 }
 
 QX_NEW_HuoDong::Date QX_NEW_HuoDong::today() {
@@ -77,9 +78,9 @@ void QX_NEW_HuoDong::loadCountdown() {
 }
 
 void QX_NEW_HuoDong::storeCountdown() {
-    store().setIntegerForKey(kClaimsKey, LingQu_Type);
-    store().setIntegerForKey(kMinutesKey, QX_NEW_HuoDong_TimeFen);
-    store().setIntegerForKey(kSecondsKey, QX_NEW_HuoDong_TimeMiao);
+    store().setIntegersForKeys({{kClaimsKey, LingQu_Type},
+                                {kMinutesKey, QX_NEW_HuoDong_TimeFen},
+                                {kSecondsKey, QX_NEW_HuoDong_TimeMiao}});
 }
 
 QX_NEW_HuoDong::Date QX_NEW_HuoDong::storedClaimDate() {

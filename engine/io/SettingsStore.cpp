@@ -162,6 +162,24 @@ void SettingsStore::setIntegerForKey(const std::string& key, int value) {
     saveLocked();
 }
 
+void SettingsStore::setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadLocked();
+    bool changed = false;
+    for (const auto& [key, value] : values) {
+        if (!validKey(key)) {
+            log("SettingsStore: invalid key \"%s\"", key.c_str());
+            continue;
+        }
+        std::string text = std::to_string(value);
+        auto it = values_.find(key);
+        if (it != values_.end() && it->second == text) continue;
+        values_[key] = std::move(text);
+        changed = true;
+    }
+    if (changed) saveLocked();
+}
+
 bool SettingsStore::hasKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     loadLocked();

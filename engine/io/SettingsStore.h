@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace eng {
 
@@ -21,6 +23,10 @@ public:
     int getIntegerForKey(const std::string& key, int defaultValue = 0);
     void setBoolForKey(const std::string& key, bool value);
     void setIntegerForKey(const std::string& key, int value);
+    // Several keys in one rewrite of the file: all of them land or (a crash in between) none,
+    // and the file is written once, not once a key. A key that is no key is logged and left
+    // out; nothing is written when no value changes.
+    void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values);
     bool hasKey(const std::string& key);
 
     std::string filePath() const;

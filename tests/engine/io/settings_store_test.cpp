@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -198,6 +199,36 @@ TEST_F(SettingsStoreTest, WriteLeavesNoTemporaryFileAndKeysStayOnTheirLines) {
     s->setIntegerForKey("good", 1);
     EXPECT_FALSE(std::filesystem::exists(s->filePath() + ".tmp"));
     EXPECT_EQ(readAll(s->filePath()).find("bad"), std::string::npos);
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(SettingsStoreTest, SeveralKeysLandTogetherAndAnUnchangedBatchLeavesTheFileAlone) {
+    SettingsStore* s = SettingsStore::getInstance();
+    s->setIntegerForKey("kept", 7);
+    testenv::LogCapture logs;
+    s->setIntegersForKeys({{"minutes", 2}, {"bad=key", 1}, {"seconds", 59}, {"kept", 7}});
+    EXPECT_EQ(logs.count("invalid key \"bad=key\""), 1u);
+    EXPECT_EQ(readAll(s->filePath()).find("bad"), std::string::npos);
+
+    // Every rewrite replaces the file (written aside, then renamed over it): a batch that
+    // changes nothing, even with a key that is no key, keeps the file that is there.
+    const ino_t written = inodeOf(s->filePath());
+    ASSERT_NE(written, 0u);
+    s->setIntegersForKeys({{"minutes", 2}, {"seconds", 59}, {"bad\nkey", 3}});
+    s->setIntegersForKeys({});
+    EXPECT_EQ(inodeOf(s->filePath()), written);
+    s->setIntegersForKeys({{"seconds", 58}});
+    EXPECT_NE(inodeOf(s->filePath()), written);
+
+    SettingsStore* again = restart();
+    EXPECT_EQ(again->getIntegerForKey("minutes"), 2);
+    EXPECT_EQ(again->getIntegerForKey("seconds"), 58);
+    EXPECT_EQ(again->getIntegerForKey("kept"), 7);
+    EXPECT_FALSE(again->hasKey("bad\nkey"));
 }
 
 // Suite name contains "Thread": CI runs it under ThreadSanitizer.
