@@ -81,7 +81,13 @@ public:
         // frame on every run (as a replay does).
         eng::JobQueue::getInstance()->waitUntilIdle();
         if (frame % kFramesPerClockSecond == 0) advanceClock(1);
-        if (input_.random().chance(kClockJumpChance)) advanceClock(input_.random().range(600, 3600));
+        if (input_.random().chance(kClockJumpChance)) {
+            // The stamina worker counts a second per wake: it must have counted the tick above
+            // before the jump, or whether it wakes once or twice for the two would be left to
+            // the threads' timing (and a point would come a second later in some runs).
+            if (!settle()) return;
+            advanceClock(input_.random().range(600, 3600));
+        }
         if (!settle()) return;
         if (!haveView_) view_ = lookAtScreen();
         haveView_ = false;
