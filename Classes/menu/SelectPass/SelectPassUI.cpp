@@ -13,6 +13,15 @@ bool SelectPassUI::init() {
     controls_ = GameUILayer::create(GameUILayer::kSelectPassMode);
     if (!controls_) return false;
     addChild(controls_);
+    // Where the top bar of the other menus has its back button, for a player with only a mouse.
+    back_ = panel::makeButton("menu/backBtn.png", "", "", [this](eng::Ref*, eng::ui::TouchEventType type) {
+        if (type == eng::ui::TouchEventType::BEGAN) panel::playButtonSound();
+        if (type == eng::ui::TouchEventType::ENDED) goBack();
+    });
+    if (back_) {
+        back_->setPosition(1200.f, 660.f);
+        addChild(back_);
+    }
     panel::listenKeys(
         this,
         [this](eng::KeyCode key, bool pressed) {
@@ -44,7 +53,9 @@ void SelectPassUI::TouchEnded(eng::Touch* touch, eng::Event* event, int id) {
 }
 
 void SelectPassUI::goBack() {
-    if (leaving_) return;
+    // Once the door's iris closes, the cave's level list is on its way.
+    const SelectPass* cave = Global::getInstance()->selectPass;
+    if (leaving_ || (cave && cave->isHighlightRunning())) return;
     // Back as through the top bar: the menu's music goes on and the menu opens with its iris.
     Global::getInstance()->sceneChangeMark = 2;
     leaving_ = panel::replaceScene(MainMenu::scene());

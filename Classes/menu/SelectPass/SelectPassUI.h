@@ -1,6 +1,6 @@
 // The controls of the cave level select: the in-level control layer in its cave mode, so the
 // cave's player is walked with the same on-screen arrows and jump button (and the same keys)
-// as in a level, and the back key (Esc), which goes back to the main menu.
+// as in a level, and the back button and back key (Esc), which go back to the main menu.
 #pragma once
 
 #include "engine/core/Scene.h"
@@ -9,6 +9,10 @@
 namespace eng {
 class Event;
 class Touch;
+
+namespace ui {
+class Button;
+}  // namespace ui
 }  // namespace eng
 
 class GameUILayer;
@@ -24,6 +28,7 @@ public:
     void TouchEnded(eng::Touch* touch, eng::Event* event, int id);
 
     GameUILayer* getGameUILayer() const { return controls_; }
+    eng::ui::Button* getBackButton() const { return back_; }
 
     SelectPassUI() = default;
 
@@ -31,5 +36,6 @@ private:
     void goBack();
 
     GameUILayer* controls_ = nullptr;
+    eng::ui::Button* back_ = nullptr;
     bool leaving_ = false;
 };

@@ -74,6 +74,16 @@ bool SmallSelectPass::init(int caveIndex) {
         buttons_.emplace_back(level, button);
     }
 
+    // As on the cave itself, a back button for a player with only a mouse.
+    back_ = panel::makeButton("menu/backBtn.png", "", "", [this](eng::Ref*, eng::ui::TouchEventType type) {
+        if (type == eng::ui::TouchEventType::BEGAN) panel::playButtonSound();
+        if (type == eng::ui::TouchEventType::ENDED) goBack();
+    });
+    if (back_) {
+        back_->setPosition(1200.f, 660.f);
+        addChild(back_);
+    }
+
     // The choice starts on the level being played, else on the cave's last open level.
     int start = int(buttons_.size()) - 1;
     for (size_t i = 0; i < buttons_.size(); ++i)
@@ -109,7 +119,7 @@ void SmallSelectPass::select(int index) {
 
 bool SmallSelectPass::onKey(eng::KeyCode key, bool pressed) {
     if (panel::isBackKey(key)) {
-        if (!pressed && !leaving_) leaving_ = panel::replaceScene(SelectPassScene::create(caveIndex_));
+        if (!pressed) goBack();
         return true;
     }
     if (!pressed) return false;
@@ -154,4 +164,8 @@ void SmallSelectPass::startLevel(int level) {
     LevelStart::Result result = LevelStart::start(level, true);
     if (result == LevelStart::Result::Started) leaving_ = true;
     if (result == LevelStart::Result::NeedStamina) BodyPowerLayer::openOn(this);
+}
+
+void SmallSelectPass::goBack() {
+    if (!leaving_) leaving_ = panel::replaceScene(SelectPassScene::create(caveIndex_));
 }

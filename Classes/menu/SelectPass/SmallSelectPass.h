@@ -1,7 +1,7 @@
 // The level list of one cave: a grid of level buttons over the cave's board. Releasing an
 // unlocked level's button starts that level; a locked level shows a lock, as on the chapter
 // wheel, and takes no touches. On the keyboard (and a gamepad) the arrows move a pulsing
-// choice among the open levels and Enter starts it; Esc goes back to the cave.
+// choice among the open levels and Enter starts it; Esc or the back button go back to the cave.
 #pragma once
 
 #include <vector>
@@ -33,6 +33,7 @@ public:
     static std::vector<int> levelsOfCave(int caveIndex);
     // The button of a level of this cave, or null (locked levels have none that reacts).
     eng::ui::Button* getLevelButton(int level) const;
+    eng::ui::Button* getBackButton() const { return back_; }
     // The level the keys would start now, or 0 when the cave has no open level.
     int getSelectedLevel() const;
 
@@ -43,9 +44,11 @@ private:
     bool onKey(eng::KeyCode key, bool pressed);
     void select(int index);
     void startLevel(int level);
+    void goBack();
 
     int caveIndex_ = 0;
     std::vector<std::pair<int, eng::ui::Button*>> buttons_;  // the open levels, in grid order
-    int selected_ = -1;                                      // index into buttons_
+    eng::ui::Button* back_ = nullptr;
+    int selected_ = -1;  // index into buttons_
     bool leaving_ = false;
 };

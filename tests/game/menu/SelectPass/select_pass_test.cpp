@@ -238,4 +238,33 @@ TEST_F(SelectPassTest, EscGoesBackToTheMainMenuAndFromTheListToTheCave) {
     EXPECT_TRUE(SmallSelectPass::levelsOfCave(2).empty());
 }
 
+TEST_F(SelectPassTest, BackButtonsLeadFromTheListToTheCaveAndOnToTheMainMenu) {
+    // Esc is not the only way out: a mouse player has the top bar's back button on both screens.
+    run(SmallSelectPass::scene(1));
+    auto* list = menutest::findNode<SmallSelectPass>(running());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->getBackButton(), nullptr);
+    EXPECT_EQ(list->getBackButton()->getPosition(), eng::Vec2(1200, 660));
+    tap(list->getBackButton()->getPosition());
+    EXPECT_EQ(audio->count("sound/effect/buttonTouch.ogg"), 1u);
+    step();
+    auto* scene = dynamic_cast<SelectPassScene*>(running());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getSelectPass()->getCaveIndex(), 1);
+
+    eng::ui::Button* back = scene->getSelectPassUI()->getBackButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getPosition(), eng::Vec2(1200, 660));
+    GamePlayer* walker = player(scene->getSelectPass());
+    ASSERT_NE(walker, nullptr);
+    step(30);
+    const float x = walker->getPixelPosition().x;
+    tap(back->getPosition());
+    EXPECT_EQ(audio->count("sound/effect/buttonTouch.ogg"), 2u);
+    EXPECT_NEAR(walker->getPixelPosition().x, x, 1.f) << "the tap steers nothing";
+    step();
+    EXPECT_NE(menutest::findNode<MainMenu>(running()), nullptr);
+    EXPECT_EQ(Global::getInstance()->sceneChangeMark, 2) << "the menu's music plays on";
+}
+
 }  // namespace
