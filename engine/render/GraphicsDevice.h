@@ -26,8 +26,10 @@ public:
     virtual int getUniformLocation(uint32_t program, const std::string& name) = 0;
     virtual void deleteProgram(uint32_t program) = 0;
 
-    // A framebuffer drawing into the texture, with depth and stencil. 0 on failure.
-    virtual uint32_t createFramebuffer(uint32_t texture, int width, int height) = 0;
+    // A framebuffer drawing into the texture, with a depth and stencil buffer when `depth` is
+    // set; without one it gets a stencil buffer only when a draw into it first clips. 0 on
+    // failure.
+    virtual uint32_t createFramebuffer(uint32_t texture, int width, int height, bool depth) = 0;
     virtual void deleteFramebuffer(uint32_t framebuffer) = 0;
 
     // RGBA pixels of a rectangle of the framebuffer (0: the window's); x, y count from its

@@ -18,12 +18,17 @@ RenderTexture* RenderTexture::create(int width, int height) {
         [&](RenderTexture& object) { return object.initWithWidthAndHeight(width, height); });
 }
 
+RenderTexture* RenderTexture::createWithDepth(int width, int height) {
+    return createObjectWith<RenderTexture>(
+        [&](RenderTexture& object) { return object.initWithWidthAndHeight(width, height, true); });
+}
+
 RenderTexture::~RenderTexture() {
     if (activeRenderer_) activeRenderer_->popRenderTarget();
     if (target_.framebuffer && graphicsDevice()) graphicsDevice()->deleteFramebuffer(target_.framebuffer);
 }
 
-bool RenderTexture::initWithWidthAndHeight(int width, int height) {
+bool RenderTexture::initWithWidthAndHeight(int width, int height, bool depth) {
     if (width <= 0 || height <= 0) {
         log("RenderTexture: invalid size %dx%d", width, height);
         return false;
@@ -33,7 +38,7 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height) {
     if (!texture_) return false;
     target_ = RenderTarget{0, width, height};
     if (GraphicsDevice* device = graphicsDevice()) {
-        target_.framebuffer = device->createFramebuffer(texture_->getName(), width, height);
+        target_.framebuffer = device->createFramebuffer(texture_->getName(), width, height, depth);
         if (!target_.framebuffer) {
             log("RenderTexture: cannot make a %dx%d framebuffer", width, height);
             return false;

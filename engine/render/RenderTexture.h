@@ -5,6 +5,11 @@
 // frame made from it) shows the picture upside down; rotate it by 180° and flip it
 // horizontally, or use getSprite(), which is flipped to show it upright.
 //
+// A render texture draws in order, without a depth buffer: what it captures is drawn once, and
+// the depth test's saving of fill would cost a buffer as big as the picture. It gets a stencil
+// buffer (as big again) only when something drawn into it first clips. createWithDepth gives
+// one the window's way of drawing, opaque draws first (for targets drawn every frame).
+//
 // Headless the texture has the right size and no pixels; saveToFile and newImage fail.
 #pragma once
 
@@ -25,7 +30,8 @@ class RenderTexture : public Node {
 public:
     // Null and one log line for a non-positive size or when the framebuffer cannot be made.
     static RenderTexture* create(int width, int height);
-    bool initWithWidthAndHeight(int width, int height);
+    static RenderTexture* createWithDepth(int width, int height);
+    bool initWithWidthAndHeight(int width, int height, bool depth = false);
     ~RenderTexture() override;
 
     // Between begin and end the director's renderer draws into the texture (contents kept).
@@ -44,8 +50,8 @@ public:
     // Drawn by this node; shows the contents upright.
     Sprite* getSprite() const { return sprite_.get(); }
 
-    // After the last drawing: the framebuffer and its depth and stencil buffer go (as much
-    // memory again as the picture), the texture and what was drawn into it stay. Later
+    // After the last drawing: the framebuffer and its depth or stencil buffer, if any, go (as
+    // much memory again as the picture), the texture and what was drawn into it stay. Later
     // begin/end/clear draw nothing, and newImage has nothing to read.
     void releaseFramebuffer();
     bool hasFramebuffer() const { return !released_; }

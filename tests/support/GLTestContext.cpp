@@ -61,7 +61,7 @@ void GLRenderTest::TearDown() {
 }
 
 std::unique_ptr<eng::Image> GLRenderTest::render(eng::Node* root, int w, int h, eng::Color4F clear) {
-    eng::RenderTexture* rt = eng::RenderTexture::create(w, h);
+    eng::RenderTexture* rt = eng::RenderTexture::createWithDepth(w, h);
     if (!rt) return nullptr;
     rt->beginWithClear(clear.r, clear.g, clear.b, clear.a);
     rt->visitNode(root);

@@ -44,7 +44,8 @@ protected:
     void TearDown() override;
 
     // Draws a node tree (from the world origin) into a new w × h render texture cleared to
-    // `clear` and reads it back.
+    // `clear` and reads it back. The texture has a depth buffer, so the pictures come out
+    // drawn the window's way (opaque draws first).
     std::unique_ptr<eng::Image> render(eng::Node* root, int w, int h,
                                        eng::Color4F clear = eng::Color4F{0.f, 0.f, 0.f, 1.f});
     // Pixel at a design point (y up) of a read-back image.

@@ -77,12 +77,13 @@ bool SpriteBlur::splitIntoPasses() {
     if (!(getTextureRect() == eng::Rect(eng::Vec2::ZERO, texture->getContentSize()))) return false;
     eng::RenderTexture* target =
         eng::RenderTexture::create(texture->getPixelsWide(), texture->getPixelsHigh());
-    SpriteBlur* along = eng::createObjectWith<SpriteBlur>(
-        [&](SpriteBlur& object) { return object.initWithTexture(texture, getTextureRect()); });
-    if (!target || !along || !along->program_) return false;
-    along->setBlurRadius(blurRadius_);
-    along->setBlurSampleNum(blurSampleNum_);
-    along->program_->setUniformVec2("direction", eng::Vec2(1.f, 0.f));
+    eng::Sprite* along = eng::Sprite::createWithTexture(texture, getTextureRect());
+    if (!target || !along) return false;
+    // This sprite's own program draws the x pass (the same radius, sample number and size), so
+    // the blur is compiled once: the pass is drawn when the target ends, before the direction
+    // turns to y.
+    along->setGLProgram(program_.get());
+    program_->setUniformVec2("direction", eng::Vec2(1.f, 0.f));
     // Row for row as the source (the target's rows are upside down to a plain sprite), and
     // written as computed, alpha included, so that the y pass reads what the 2D blur would.
     along->setFlippedY(true);

@@ -3,6 +3,10 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -46,6 +50,7 @@ struct Target {
     int height = 0;
     bool discard = false;  // a render texture without GPU storage: draws go nowhere
     bool hasDepth = false;
+    bool hasStencil = false;
     bool depthKnown = false;  // the depth buffer holds only this target's draws (or was cleared)
     unsigned depthSerial = 0;
     float viewWidth = 0.f, viewHeight = 0.f;  // design units drawn onto the target
@@ -147,7 +152,14 @@ struct GLES2Renderer::State {
     int blendState = -1;  // -1 unknown, 0 off, 1 on
     BlendFunc blendFunc{0, 0};
 
-    std::map<GLuint, GLuint> renderbuffers;  // framebuffer -> depth/stencil storage
+    // What a render texture's framebuffer has besides its colour: a depth and stencil buffer
+    // when asked for one, otherwise a stencil buffer from the first clip drawn into it.
+    struct Attachments {
+        GLuint renderbuffer = 0;
+        bool depth = false;
+        int width = 0, height = 0;
+    };
+    std::map<GLuint, Attachments> framebuffers;
     bool packedDepthStencil = false;
     bool initialised = false;
 
@@ -207,6 +219,7 @@ bool GLES2Renderer::init() {
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     s_->targets.front().hasDepth = depthBits >= 16;
+    s_->targets.front().hasStencil = true;  // asked for with the context
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     s_->initialised = true;
@@ -701,6 +714,7 @@ bool GLES2Renderer::beginClip(bool inverted, float alphaThreshold) {
         log("GLES2Renderer: clipping nested deeper than %d levels is drawn unclipped", kStencilLevels);
         return false;
     }
+    if (!t.hasStencil && !attachStencil()) return false;
     ClipLevel level{GLuint(1u << t.clips.size()), inverted};
     t.clips.push_back(level);
     glEnable(GL_STENCIL_TEST);
@@ -751,7 +765,10 @@ void GLES2Renderer::pushRenderTarget(const RenderTarget& target, const Color4F* 
     t.width = target.width;
     t.height = target.height;
     t.discard = target.framebuffer == 0;
-    t.hasDepth = s_->packedDepthStencil;
+    if (auto it = s_->framebuffers.find(t.framebuffer); it != s_->framebuffers.end()) {
+        t.hasDepth = it->second.depth;
+        t.hasStencil = it->second.renderbuffer != 0;
+    }
     t.viewWidth = float(std::max(1, t.width));
     t.viewHeight = float(std::max(1, t.height));
     ortho(t.projection, t.viewWidth, t.viewHeight);
@@ -865,6 +882,13 @@ uint32_t GLES2Renderer::createProgram(const std::string& vertexSource, const std
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
+    // The compiler's built-in library and the compile's own memory (several MB, in many small
+    // blocks) are made again for the next program; programs are few, built at start and for the
+    // odd effect, so between them neither is kept, and the pages go back to the system.
+    glReleaseShaderCompiler();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -889,41 +913,72 @@ void GLES2Renderer::deleteProgram(uint32_t program) {
     glDeleteProgram(program);
 }
 
-uint32_t GLES2Renderer::createFramebuffer(uint32_t texture, int width, int height) {
+uint32_t GLES2Renderer::createFramebuffer(uint32_t texture, int width, int height, bool depth) {
     flush();
-    GLuint fb = 0, rb = 0;
+    GLuint fb = 0;
     glGenFramebuffers(1, &fb);
     glBindFramebuffer(GL_FRAMEBUFFER, fb);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glGenRenderbuffers(1, &rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    if (s_->packedDepthStencil) {
+    State::Attachments attachments{0, false, width, height};
+    if (depth && s_->packedDepthStencil) {
+        glGenRenderbuffers(1, &attachments.renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, attachments.renderbuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
-    } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  attachments.renderbuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  attachments.renderbuffer);
+        attachments.depth = true;
     }
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, s_->top().framebuffer);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         log("GLES2Renderer: framebuffer %dx%d incomplete (0x%04X)", width, height, unsigned(status));
-        glDeleteRenderbuffers(1, &rb);
+        if (attachments.renderbuffer) glDeleteRenderbuffers(1, &attachments.renderbuffer);
         glDeleteFramebuffers(1, &fb);
         return 0;
     }
-    s_->renderbuffers[fb] = rb;
+    s_->framebuffers[fb] = attachments;
     return fb;
+}
+
+// A render texture's first clip: the stencil buffer its framebuffer did without so far. The
+// framebuffer is the bound one (the top target's).
+bool GLES2Renderer::attachStencil() {
+    Target& t = s_->top();
+    auto it = s_->framebuffers.find(t.framebuffer);
+    if (it == s_->framebuffers.end()) return false;
+    State::Attachments& a = it->second;
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (s_->packedDepthStencil) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, a.width, a.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, a.width, a.height);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        log("GLES2Renderer: no stencil buffer for a %dx%d render texture; its clipping is drawn unclipped",
+            a.width, a.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &rb);
+        return false;
+    }
+    a.renderbuffer = rb;
+    t.hasStencil = true;
+    return true;
 }
 
 void GLES2Renderer::deleteFramebuffer(uint32_t framebuffer) {
     flush();
     GLuint fb = framebuffer;
-    auto it = s_->renderbuffers.find(fb);
-    if (it != s_->renderbuffers.end()) {
-        glDeleteRenderbuffers(1, &it->second);
-        s_->renderbuffers.erase(it);
+    auto it = s_->framebuffers.find(fb);
+    if (it != s_->framebuffers.end()) {
+        if (it->second.renderbuffer) glDeleteRenderbuffers(1, &it->second.renderbuffer);
+        s_->framebuffers.erase(it);
     }
     glDeleteFramebuffers(1, &fb);
 }

@@ -59,7 +59,7 @@ public:
                            const std::vector<std::pair<std::string, int>>& attributes) override;
     int getUniformLocation(uint32_t program, const std::string& name) override;
     void deleteProgram(uint32_t program) override;
-    uint32_t createFramebuffer(uint32_t texture, int width, int height) override;
+    uint32_t createFramebuffer(uint32_t texture, int width, int height, bool depth) override;
     void deleteFramebuffer(uint32_t framebuffer) override;
     bool readPixels(uint32_t framebuffer, int x, int y, int width, int height,
                     std::vector<uint8_t>& rgba) override;
@@ -83,6 +83,7 @@ private:
                   const Vertex* vertices, size_t count, const uint16_t* indices, size_t indexCount,
                   bool opaque, bool sameDepth, bool cull);
     void flushSegment(bool frameEnd);
+    bool attachStencil();
     std::unique_ptr<State> s_;
 };
 

@@ -171,7 +171,7 @@ public:
     }
     int getUniformLocation(uint32_t, const std::string&) override { return -1; }
     void deleteProgram(uint32_t) override {}
-    uint32_t createFramebuffer(uint32_t, int, int) override { return 0; }
+    uint32_t createFramebuffer(uint32_t, int, int, bool) override { return 0; }
     void deleteFramebuffer(uint32_t) override {}
     bool readPixels(uint32_t, int, int, int, int, std::vector<uint8_t>&) override { return false; }
     uint32_t getError() override { return 0; }

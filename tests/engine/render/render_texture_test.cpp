@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "engine/render/GraphicsDevice.h"
@@ -21,8 +22,9 @@ public:
     }
     int getUniformLocation(uint32_t, const std::string&) override { return -1; }
     void deleteProgram(uint32_t) override {}
-    uint32_t createFramebuffer(uint32_t, int, int) override {
+    uint32_t createFramebuffer(uint32_t, int, int, bool depth) override {
         live.insert(++lastName);
+        withDepth[lastName] = depth;
         return lastName;
     }
     void deleteFramebuffer(uint32_t name) override {
@@ -32,6 +34,7 @@ public:
     uint32_t getError() override { return 0; }
     uint32_t lastName = 0;
     std::set<uint32_t> live;
+    std::map<uint32_t, bool> withDepth;
     std::set<uint32_t> deletedTextures;
 };
 
@@ -73,6 +76,16 @@ TEST_F(RenderTextureTest, AReleasedFramebufferGoesAndThePictureStays) {
     capture = nullptr;
     director->stepFrame(1.f / 60.f);  // the autorelease pool lets go
     EXPECT_TRUE(device.live.empty());
+}
+
+// A capture is drawn once: it does without a depth buffer as big as its picture, unless asked.
+TEST_F(RenderTextureTest, OnlyCreateWithDepthAsksForADepthBuffer) {
+    eng::RenderTexture* capture = eng::RenderTexture::create(64, 32);
+    eng::RenderTexture* everyFrame = eng::RenderTexture::createWithDepth(64, 32);
+    ASSERT_TRUE(capture && everyFrame);
+    ASSERT_EQ(device.withDepth.size(), 2u);
+    EXPECT_FALSE(device.withDepth.begin()->second);
+    EXPECT_TRUE(device.withDepth.rbegin()->second);
 }
 
 TEST_F(RenderTextureTest, WithoutReleaseTheFramebufferGoesWithTheNode) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
 #include "engine/render/ClippingNode.h"
 #include "engine/render/DrawNode.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "tests/support/GLTestContext.h"
@@ -157,6 +162,94 @@ TEST_F(RenderPixelsTest, RenderTextureCaptureKeepsGlRowOrderExceptInItsSprite) {
         EXPECT_EQ(at(*img, 32, 36), c.top) << c.what;
         c.sprite->removeFromParent();
     }
+}
+
+// A render texture draws without a depth buffer, in order, and makes its stencil buffer when
+// something drawn into it first clips: the pictures are those of the window's way of drawing
+// (opaque draws first, with depth), clipped ones included, also drawn a second time.
+TEST_F(RenderPixelsTest, RenderTexturesWithoutDepthDrawTheSamePicturesClipsIncluded) {
+    std::string soft = rendertest::writePng(
+        dir, "soft.png", 16, 16, [](int x, int y) { return (x + y) % 2 ? 0xFF000080u : 0xFFFF00FFu; });
+    std::string solid = rendertest::solidPng(dir, "solid.png", 16, 16, 0x2080C0FFu);
+    auto clipOf = [](eng::Node* stencil, bool inverted) {
+        eng::ClippingNode* clip = eng::ClippingNode::create(stencil);
+        clip->setInverted(inverted);
+        clip->addChild(eng::LayerColor::create(eng::Color4B{255, 255, 255, 255}, 64, 64));
+        return clip;
+    };
+    struct Case {
+        const char* what;
+        std::function<eng::Node*()> build;
+    } cases[] = {
+        {"opaque over soft over opaque",
+         [&] {
+             eng::Node* r = eng::LayerColor::create(eng::Color4B{10, 200, 10, 255}, 64, 64);
+             eng::Sprite* back = eng::Sprite::create(soft);
+             back->setPosition(30, 30);
+             back->setScale(2.f);
+             r->addChild(back);
+             eng::Sprite* front = eng::Sprite::create(solid);
+             front->setPosition(36, 34);
+             r->addChild(front);
+             eng::Sprite* top = eng::Sprite::create(soft);
+             top->setPosition(40, 40);
+             top->setOpacity(128);
+             r->addChild(top);
+             return r;
+         }},
+        {"inverted circle",
+         [&] {
+             eng::DrawNode* circle = eng::DrawNode::create();
+             circle->drawDot({32, 32}, 12, eng::Color4F{1, 0, 0, 1});
+             return clipOf(circle, true);
+         }},
+        {"nested clips",
+         [&] {
+             eng::DrawNode* left = eng::DrawNode::create();
+             left->drawSolidRect({0, 0}, {40, 64}, eng::Color4F{1, 0, 0, 1});
+             eng::DrawNode* top = eng::DrawNode::create();
+             top->drawSolidRect({0, 24}, {64, 64}, eng::Color4F{0, 1, 0, 1});
+             eng::ClippingNode* outer = eng::ClippingNode::create(left);
+             outer->addChild(clipOf(top, false));
+             return outer;
+         }},
+        {"clip by the opaque part of a sprite",
+         [&] {
+             eng::Sprite* stencil = eng::Sprite::create(soft);
+             stencil->setPosition(32, 32);
+             stencil->setScale(3.f);
+             eng::ClippingNode* clip = clipOf(stencil, false);
+             clip->setAlphaThreshold(0.5f);
+             return clip;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::Node* r = root();
+        r->addChild(c.build());
+        auto expected = render(r, 64, 64);
+        ASSERT_TRUE(expected);
+        eng::RenderTexture* plain = eng::RenderTexture::create(64, 64);
+        ASSERT_TRUE(plain);
+        for (int round = 0; round < 2; ++round) {
+            plain->beginWithClear(0.f, 0.f, 0.f, 1.f);
+            plain->visitNode(r);
+            plain->end();
+            auto drawn = plain->newImage();
+            ASSERT_TRUE(drawn);
+            int worst = 0;
+            for (int y = 0; y < 64; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    const uint32_t a = at(*expected, x, y), b = at(*drawn, x, y);
+                    for (int shift = 0; shift < 32; shift += 8)
+                        worst =
+                            std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+                }
+            }
+            EXPECT_EQ(worst, 0) << "round " << round;
+        }
+    }
+    EXPECT_EQ(ENG_CHECK_GL_ERROR(), 0u);
 }
 
 TEST_F(RenderPixelsTest, TheWindowFrameCanBeReadBack) {
