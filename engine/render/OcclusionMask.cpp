@@ -193,18 +193,20 @@ void OcclusionMask::cover(const Quad& q, const Texture2D* texture, bool wholeOpa
     Box b;
     if (!box(q, b)) return;
     Rect rect;
-    const bool textured = !wholeOpaque && rectOf(texture, b, rect);
+    const bool textured = !wholeOpaque && b.aligned && rectOf(texture, q, rect);
     Cover c;
     if (!prepareCover(b, wholeOpaque, textured ? &texture->opaqueRowsFor(rect) : nullptr, texture, c)) return;
     coverRows(c, 0, height_);
 }
 
-bool OcclusionMask::rectOf(const Texture2D* texture, const Box& b, Rect& rect) {
-    if (!texture || texture->getCoverage().empty() || b.uLeft == b.uRight || b.vBottom == b.vTop)
-        return false;
+bool OcclusionMask::rectOf(const Texture2D* texture, const Quad& q, Rect& rect) {
+    if (!texture || texture->getCoverage().empty()) return false;
+    const float ua = std::min({q.u[0], q.u[1], q.u[2], q.u[3]}),
+                ub = std::max({q.u[0], q.u[1], q.u[2], q.u[3]});
+    const float va = std::min({q.v[0], q.v[1], q.v[2], q.v[3]}),
+                vb = std::max({q.v[0], q.v[1], q.v[2], q.v[3]});
+    if (!(ub > ua) || !(vb > va)) return false;
     const float tw = float(texture->getCoverage().getWidth()), th = float(texture->getCoverage().getHeight());
-    const float ua = std::min(b.uLeft, b.uRight), ub = std::max(b.uLeft, b.uRight);
-    const float va = std::min(b.vBottom, b.vTop), vb = std::max(b.vBottom, b.vTop);
     rect = Rect(ua * tw, va * th, (ub - ua) * tw, (vb - va) * th);
     return true;
 }
@@ -274,95 +276,72 @@ void OcclusionMask::coverRows(const Cover& c, int ry0, int ry1) {
 void OcclusionMask::cutAll(std::vector<Entry>& entries, bool onWorkers) {
     const size_t n = entries.size();
     if (n == 0) return;
-    JobQueue* workers = onWorkers && n >= kQuadsForBands ? JobQueue::getInstance() : nullptr;
-    const unsigned parts =
-        workers
-            ? std::min({workers->workerCount() + 1, kMaxBands, unsigned(std::max(1, height_ / kMinBandRows))})
-            : 1;
-    const auto chunk = [n, parts](unsigned k, size_t& from, size_t& to) {
-        from = n * k / parts;
-        to = n * (k + 1) / parts;
-    };
-
-    // Each quad's box, and the texture rectangle it shows when it covers with its texels.
-    boxes_.resize(n);
-    covers_.resize(n);
-    valid_.resize(n);
-    rects_.resize(n);
-    forkJoin(workers, parts, [&](unsigned k) {
-        size_t from, to;
-        chunk(k, from, to);
-        for (size_t i = from; i < to; ++i) {
-            Entry& e = entries[i];
-            e.cut = Cut::Whole;
-            valid_[i] = box(e.quad, boxes_[i]);
-            covers_[i].active = valid_[i] && e.covers && boxes_[i].aligned;
-            rects_[i].valid =
-                covers_[i].active && !e.wholeOpaque && rectOf(e.texture, boxes_[i], rects_[i].rect);
-        }
-    });
-    // The rows of those rectangles, looked up here: a texture's cache of them is for this thread
-    // only, and bounded, so that the next look-up may empty it. Each is copied once for the walk.
+    // The rows of the texture rectangles that quads cover with, looked up here: a texture's
+    // cache of them is for this thread only, and bounded, so that the next look-up may empty it.
+    // Each is copied once for the walk.
     rowsIndex_.clear();
     rowsCopies_.clear();
     for (auto& slot : rowsMemo_) slot.second = kNoRows;
+    rowsOfQuad_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        TexelRect& r = rects_[i];
-        r.rows = kNoRows;
-        if (!r.valid) continue;
-        const Texture2D* texture = entries[i].texture;
-        const RowsKey key{texture, r.rect.origin.x, r.rect.origin.y, r.rect.size.width, r.rect.size.height};
+        const Entry& e = entries[i];
+        rowsOfQuad_[i] = kNoRows;
+        Rect rect;
+        if (!e.covers || e.wholeOpaque || !rectOf(e.texture, e.quad, rect)) continue;
+        const RowsKey key{e.texture, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
         auto& memo = rowsMemo_[RowsKeyHash()(key) % rowsMemo_.size()];
-        if (memo.second != kNoRows && memo.first == key) {
-            r.rows = memo.second;
-            continue;
+        if (memo.second == kNoRows || !(memo.first == key)) {
+            auto [at, added] = rowsIndex_.try_emplace(key, uint32_t(rowsCopies_.size()));
+            if (added) rowsCopies_.push_back(e.texture->opaqueRowsFor(rect));
+            memo = {key, at->second};
         }
-        auto [at, added] = rowsIndex_.try_emplace(key, uint32_t(rowsCopies_.size()));
-        if (added) rowsCopies_.push_back(texture->opaqueRowsFor(r.rect));
-        r.rows = at->second;
-        memo = {key, at->second};
+        rowsOfQuad_[i] = memo.second;
     }
-    forkJoin(workers, parts, [&](unsigned k) {
-        size_t from, to;
-        chunk(k, from, to);
-        for (size_t i = from; i < to; ++i) {
-            Cover& c = covers_[i];
-            if (!c.active) continue;
-            const Entry& e = entries[i];
-            const OpaqueRows* rows = rects_[i].rows == kNoRows ? nullptr : &rowsCopies_[rects_[i].rows];
-            c.active = prepareCover(boxes_[i], e.wholeOpaque, rows, e.texture, c);
-        }
-    });
 
     // Bands of rows are independent: a quad's cover only changes the rows it spans, and its cut
-    // only reads them. Each band walks all quads back to front.
-    bandShown_.resize(parts);
-    forkJoin(workers, parts, [&](unsigned k) {
-        const int ry0 = int(int64_t(height_) * k / parts), ry1 = int(int64_t(height_) * (k + 1) / parts);
+    // only reads them. Each band walks all quads back to front; the band that holds a quad's
+    // first row keeps its box for the cut below.
+    JobQueue* workers = onWorkers && n >= kQuadsForBands ? JobQueue::getInstance() : nullptr;
+    const unsigned bands =
+        workers
+            ? std::min({workers->workerCount() + 1, kMaxBands, unsigned(std::max(1, height_ / kMinBandRows))})
+            : 1;
+    boxes_.resize(n);
+    valid_.assign(n, 0);
+    bandShown_.resize(bands);
+    forkJoin(workers, bands, [&](unsigned k) {
+        const int ry0 = int(int64_t(height_) * k / bands), ry1 = int(int64_t(height_) * (k + 1) / bands);
+        const float bandBottom = float(ry0), bandTop = float(ry1);
         std::vector<std::pair<uint32_t, Shown>>& found = bandShown_[k];
         found.clear();
         for (size_t i = n; i-- > 0;) {
-            if (!valid_[i]) continue;
-            const Box& b = boxes_[i];
-            if (b.y1 <= ry0 || b.y0 >= ry1) continue;
+            const Entry& e = entries[i];
+            // Rows first, from the corners: most quads miss most bands. The box's rows run from
+            // ceil(minY - 0.5) to floor(maxY - 0.5) in pixels; what is left out here is outside.
+            const float lo = std::min({e.quad.y[0], e.quad.y[1], e.quad.y[2], e.quad.y[3]}) * scaleY_ - 0.5f;
+            const float hi = std::max({e.quad.y[0], e.quad.y[1], e.quad.y[2], e.quad.y[3]}) * scaleY_ - 0.5f;
+            if (!(hi >= bandBottom - 1.f) || !(lo <= bandTop)) continue;
+            Box b;
+            if (!box(e.quad, b) || b.y1 <= ry0 || b.y0 >= ry1) continue;
+            if (b.y0 >= ry0) {
+                boxes_[i] = b;
+                valid_[i] = 1;
+            }
             Shown shown;
             shownRows(b, ry0, ry1, shown);
             if (shown.any()) found.emplace_back(uint32_t(i), shown);
-            if (covers_[i].active) coverRows(covers_[i], ry0, ry1);
+            Cover c;
+            const OpaqueRows* rows = rowsOfQuad_[i] == kNoRows ? nullptr : &rowsCopies_[rowsOfQuad_[i]];
+            if (e.covers && prepareCover(b, e.wholeOpaque, rows, e.texture, c)) coverRows(c, ry0, ry1);
         }
     });
     shown_.assign(n, Shown{});
     for (const auto& found : bandShown_)
         for (const auto& [i, shown] : found) shown_[i].add(shown.x0, shown.x1, shown.y0, shown.y1);
-
-    partLeftOut_.assign(parts, 0);
-    forkJoin(workers, parts, [&](unsigned k) {
-        size_t from, to;
-        chunk(k, from, to);
-        for (size_t i = from; i < to; ++i)
-            if (valid_[i]) entries[i].cut = finishCut(entries[i].quad, boxes_[i], shown_[i], partLeftOut_[k]);
-    });
-    for (uint64_t left : partLeftOut_) leftOut_ += left;
+    for (size_t i = 0; i < n; ++i) {
+        entries[i].cut = Cut::Whole;
+        if (valid_[i]) entries[i].cut = finishCut(entries[i].quad, boxes_[i], shown_[i], leftOut_);
+    }
 }
 
 // Runs work(k) for every k below `count`, on the workers and this thread, and returns when all

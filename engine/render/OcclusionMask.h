@@ -74,9 +74,8 @@ private:
         float minX = 0, maxX = 0, minY = 0, maxY = 0;  // design units
         float uLeft = 0, uRight = 0, vBottom = 0, vTop = 0;
     };
-    // What covering needs, worked out once per quad.
+    // What covering needs of a quad.
     struct Cover {
-        bool active = false;
         bool whole = false;
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // the pixels whose centres are strictly inside
         const OpaqueRows* rows = nullptr;
@@ -118,7 +117,7 @@ private:
     Cut finishCut(Quad& quad, const Box& box, const Shown& shown, uint64_t& leftOut) const;
     // The texture rectangle a quad shows, in texels (false without a coverage or for a quad
     // that maps no area of it).
-    static bool rectOf(const Texture2D* texture, const Box& box, Rect& rect);
+    static bool rectOf(const Texture2D* texture, const Quad& quad, Rect& rect);
     bool prepareCover(const Box& box, bool wholeOpaque, const OpaqueRows* rows, const Texture2D* texture,
                       Cover& out) const;
     void coverRows(const Cover& cover, int ry0, int ry1);
@@ -132,18 +131,11 @@ private:
     mutable uint64_t leftOut_ = 0;
     // cutAll()'s working lists, kept for their capacity.
     std::vector<Box> boxes_;
-    std::vector<Cover> covers_;
-    std::vector<uint8_t> valid_;
-    struct TexelRect {
-        bool valid = false;
-        Rect rect;
-        uint32_t rows = kNoRows;  // into rowsCopies_
-    };
-    std::vector<TexelRect> rects_;
-    std::vector<uint64_t> partLeftOut_;
-    std::array<std::pair<RowsKey, uint32_t>, 64> rowsMemo_;  // a direct-mapped cache in front of rowsIndex_
+    std::vector<uint8_t> valid_;  // whether boxes_ holds the quad's box (it has one on the target)
     std::vector<Shown> shown_;
     std::vector<std::vector<std::pair<uint32_t, Shown>>> bandShown_;
+    std::vector<uint32_t> rowsOfQuad_;                       // into rowsCopies_
+    std::array<std::pair<RowsKey, uint32_t>, 64> rowsMemo_;  // a direct-mapped cache in front of rowsIndex_
     std::unordered_map<RowsKey, uint32_t, RowsKeyHash> rowsIndex_;
     std::vector<OpaqueRows> rowsCopies_;
 };

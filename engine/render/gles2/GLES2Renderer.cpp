@@ -343,8 +343,14 @@ GLES2Renderer::Placed GLES2Renderer::submit(const Texture2D* texture, GLProgram*
     State::Run& run = front ? s.opaques.back() : s.batches.back();
     const auto base = uint16_t(run.vertexCount);
     const Placed placed{true, front, uint32_t(vertices.size()), uint32_t(indices.size())};
-    for (size_t i = 0; i < count; ++i) vertices.push_back({v[i].x, v[i].y, z, v[i].u, v[i].v, v[i].color});
-    for (size_t i = 0; i < indexCount; ++i) indices.push_back(uint16_t(base + idx[i]));
+    // Grown once, then written: per-element push_back shows in the profile of big frames.
+    const size_t vertexAt = vertices.size(), indexAt = indices.size();
+    vertices.resize(vertexAt + count);
+    indices.resize(indexAt + indexCount);
+    State::GpuVertex* to = vertices.data() + vertexAt;
+    for (size_t i = 0; i < count; ++i) to[i] = {v[i].x, v[i].y, z, v[i].u, v[i].v, v[i].color};
+    uint16_t* toIndex = indices.data() + indexAt;
+    for (size_t i = 0; i < indexCount; ++i) toIndex[i] = uint16_t(base + idx[i]);
     run.vertexCount += uint32_t(count);
     run.indexCount += uint32_t(indexCount);
     return placed;
