@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +127,8 @@ bool FileUtils::getContents(const std::string& filename, std::string& out, size_
     return true;
 }
 
-bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
+bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes,
+                         size_t firstBytes) {
     out.clear();
     // Non-blocking, so a FIFO in place of a file cannot hang the open; the flag does nothing
     // for the regular files that are read below.
@@ -153,10 +155,10 @@ bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, siz
     }
     // The size is known, but the file may change while it is read: read until its end, at most
     // one byte past the limit, so a file that grew beyond it is refused too.
-    out.reserve(static_cast<size_t>(st.st_size));
+    out.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), firstBytes)));
     uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
+    while (out.size() < firstBytes) {
+        ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, firstBytes - out.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             log("FileUtils: error while reading %s: %s", path.c_str(), std::strerror(errno));

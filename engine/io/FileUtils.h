@@ -39,8 +39,10 @@ public:
                      size_t maxBytes = kDefaultMaxFileBytes) const;
     // The same for a path taken as it is, without the search paths (worker threads, files of
     // the writable directory). False and one log line naming the path on failure.
+    // `firstBytes` reads no more than the file's start (a picture's header), after the same
+    // checks of the whole file.
     static bool readFile(const std::string& path, std::vector<uint8_t>& out,
-                         size_t maxBytes = kDefaultMaxFileBytes);
+                         size_t maxBytes = kDefaultMaxFileBytes, size_t firstBytes = SIZE_MAX);
 
     // Always ends with '/'. Created when set.
     std::string getWritablePath() const;

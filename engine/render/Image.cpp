@@ -25,6 +25,10 @@ namespace {
 // pictures have about ten.
 constexpr int kMaxJpegScans = 100;
 
+// What a size-only read takes of a file: far more than a PNG's signature and header chunk
+// (33 bytes), and one page.
+constexpr size_t kPngHeaderBytes = 4096;
+
 bool isPng(const uint8_t* data, size_t size) {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     return size >= 8 && std::memcmp(data, signature, 8) == 0;
@@ -240,8 +244,13 @@ std::unique_ptr<Image> Image::fromPath(const std::string& path) {
 
 bool Image::readSize(const std::string& path, int& width, int& height) {
     width = height = 0;
+    // A PNG says its size in its first chunk, right after the signature: the start of the file
+    // is enough. A JPEG's frame header may follow any amount of metadata: it is read whole.
     std::vector<uint8_t> bytes;
-    if (!FileUtils::readFile(path, bytes, kMaxFileBytes)) return false;  // logged
+    if (!FileUtils::readFile(path, bytes, kMaxFileBytes, kPngHeaderBytes)) return false;  // logged
+    if (!isPng(bytes.data(), bytes.size()) && bytes.size() == kPngHeaderBytes &&
+        !FileUtils::readFile(path, bytes, kMaxFileBytes))
+        return false;
     uint32_t w = 0, h = 0;
     std::string error;
     bool ok = false;

@@ -116,6 +116,36 @@ TEST_F(FileUtilsTest, FoldersDevicesAndOversizedFilesGiveEmptyAndOneLogLine) {
     EXPECT_EQ(fu->getStringFromFile("ten.txt", 10), "0123456789");
 }
 
+// A picture's header is read from the file's start only; the file is still checked whole.
+TEST_F(FileUtilsTest, TheStartOfAFileIsReadAfterTheChecksOfTheWholeFile) {
+    const std::string big = second + "/big.bin";
+    std::string text(200000, 'x');  // more than one read's chunk
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+    writeRaw(big, text);
+    writeRaw(second + "/ten.txt", "0123456789");
+
+    struct Case {
+        std::string path;
+        size_t firstBytes;
+        std::string expected;
+    } cases[] = {
+        {big, 33, text.substr(0, 33)}, {big, 70000, text.substr(0, 70000)},
+        {big, text.size(), text},      {second + "/ten.txt", 4096, "0123456789"},
+        {second + "/ten.txt", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.firstBytes));
+        std::vector<uint8_t> out{1, 2, 3};
+        ASSERT_TRUE(FileUtils::readFile(c.path, out, FileUtils::kDefaultMaxFileBytes, c.firstBytes));
+        EXPECT_EQ(std::string(out.begin(), out.end()), c.expected);
+    }
+    testenv::LogCapture logs;
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(FileUtils::readFile(big, out, text.size() - 1, 33));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(logs.count("more than the"), 1u);
+}
+
 TEST_F(FileUtilsTest, WritablePathEndsWithSlashAndIsCreated) {
     std::string dir = root + "/data/nested";
     fu->setWritablePath(dir);
