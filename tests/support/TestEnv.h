@@ -7,6 +7,10 @@
 
 namespace testenv {
 
+// The random seed every test binary starts with; the fixtures that give each test a fresh game
+// seed it again, so that a test draws the same numbers whatever ran before it in the process.
+inline constexpr unsigned kRandomSeed = 12345;
+
 // The process-wide temporary directory (removed at exit).
 const std::string& rootDir();
 // A new empty directory below rootDir(), made the engine's writable directory; the settings

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     eng::FileUtils::getInstance()->setSearchPaths(
         {JUMPGAME_ASSET_DIR, JUMPGAME_SOURCE_ASSET_DIR, testenv::fixturesDir()});
     testenv::freshWritableDir();
-    eng::fixRandomSeed(12345);
+    eng::fixRandomSeed(testenv::kRandomSeed);
     int rc = RUN_ALL_TESTS();
     eng::JobQueue::destroyInstance();
     eng::FontRasterizer::destroyInstance();

@@ -20,9 +20,11 @@
 #include "core/MySqilteObjec.h"
 #include "economy/BodyPowerTimeCheck.h"
 #include "engine/base/Clock.h"
+#include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/TextureCache.h"
 #include "tests/support/TestEnv.h"
 
 namespace hubtest {
@@ -139,6 +141,10 @@ class HubFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Global::destroyInstanceForTests();
+        // As a new process has them (a texture cache that outlived a director may wait for
+        // lost decodes).
+        eng::TextureCache::destroyInstance();
+        eng::fixRandomSeed(testenv::kRandomSeed);
         dir = testenv::freshWritableDir();
         savePath = eng::FileUtils::getInstance()->getWritablePath() + "jump.mqa";
     }

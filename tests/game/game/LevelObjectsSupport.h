@@ -39,9 +39,8 @@ struct TestLevel {
 
 // Writes the level and returns its level number.
 inline int installTestLevel(const TestLevel& level) {
-    static int next = 960;
     installLevelFixture("flat_floor.tmx");  // makes the fixture folder a search path
-    const int number = next++;
+    const int number = newTestLevelNumber();
     auto num = [](float v) { return std::to_string(int(v)); };
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.10\" orientation=\"orthogonal\" "

@@ -12,9 +12,11 @@
 
 #include "core/Global.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
+#include "engine/render/TextureCache.h"
 #include "game/GameLayer.h"
 #include "game/GamePlayer.h"
 #include "game/GameScene.h"
@@ -58,8 +60,16 @@ public:
     bool musicLoops = false;
 };
 
-// Makes tests/fixtures/maps/<fixture> the level file of a level number of its own (from 901)
-// and returns that number. The copies live in a folder searched before the assets.
+// The level number of a level file a test writes: from 901 up, one sequence for the whole
+// process, so that files written by different helpers never share a number however many tests
+// one process runs.
+inline int newTestLevelNumber() {
+    static int next = 901;
+    return next++;
+}
+
+// Makes tests/fixtures/maps/<fixture> the level file of a level number of its own and returns
+// that number. The copies live in a folder searched before the assets.
 inline int installLevelFixture(const std::string& fixture) {
     static std::map<std::string, int> numbers;
     static bool searchPathAdded = false;
@@ -71,7 +81,7 @@ inline int installLevelFixture(const std::string& fixture) {
     }
     auto it = numbers.find(fixture);
     if (it != numbers.end()) return it->second;
-    const int number = 901 + int(numbers.size());
+    const int number = newTestLevelNumber();
     std::filesystem::copy_file(testenv::fixturesDir() + "/maps/" + fixture,
                                folder + "/map/level" + std::to_string(number) + ".tmx",
                                std::filesystem::copy_options::overwrite_existing);
@@ -84,6 +94,11 @@ protected:
     void SetUp() override {
         eng::Director::destroyInstance();
         Global::destroyInstanceForTests();
+        // An empty texture cache and the first random numbers, as a new process has them (a
+        // cache that outlived the director may still wait for decodes whose hand-over went with
+        // it, and would never load those files again).
+        eng::TextureCache::destroyInstance();
+        eng::fixRandomSeed(testenv::kRandomSeed);
         testenv::freshWritableDir();
         auto recording = std::make_unique<RecordingAudio>();
         audio = recording.get();

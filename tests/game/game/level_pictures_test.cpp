@@ -109,7 +109,7 @@ TEST_F(LevelPicturesTest, ListsOnlyFilesThatExistEachOnce) {
 
 TEST_F(LevelPicturesTest, ALevelWithoutAFileHasNoPicturesAndIsNotLogged) {
     testenv::LogCapture log;
-    for (int n : {0, -3, 77, 1000}) {
+    for (int n : {0, -3, 77, 100000}) {  // (the levels tests write are numbered from 901)
         EXPECT_TRUE(LevelPictures::forLevel(n).empty()) << n;
         LevelPictures::prefetch(n);
     }

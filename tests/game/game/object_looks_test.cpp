@@ -71,6 +71,7 @@ TEST_P(ChapterLooks, MoversAndBlocksWearTheirChaptersLook) {
     }
     TearDown();
     SetUp();
+    cache = eng::TextureCache::getInstance();  // a fresh one
 
     ASSERT_NE(startLevel(c.blockLevel), nullptr);
     const auto& blocks = layer()->getMoveabaleObstacleMng()->getMoveObstacle();

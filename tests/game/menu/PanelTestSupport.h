@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "host/RecordingHost.h"
+#include "menu/QX_NEW_HuoDong.h"
 #include "tests/game/core/HubTestSupport.h"
 
 namespace paneltest {
@@ -33,6 +34,9 @@ class PanelFixture : public hubtest::HubFixture {
 protected:
     void SetUp() override {
         HubFixture::SetUp();
+        // The online reward's claims and countdown, as a new process has them (they are the
+        // process's, and another test's claims would count as this one's).
+        LingQu_Type = QX_NEW_HuoDong_TimeFen = QX_NEW_HuoDong_TimeMiao = 0;
         clock = &useFakeClock(localNoon(2024, 5, 10));
         director = eng::Director::getInstance();
         scene = eng::Scene::create();

@@ -28,9 +28,8 @@ struct Obj {
 
 // A level file of its own number with these spawns and objects on a floor.
 int installPreviewLevel(const std::vector<std::pair<int, int>>& spawns, const std::vector<Obj>& objects) {
-    static int next = 980;
     leveltest::installLevelFixture("flat_floor.tmx");  // makes the fixture folder a search path
-    const int number = next++;
+    const int number = leveltest::newTestLevelNumber();
     std::string xml =
         "<?xml version=\"1.0\"?>\n<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\" "
         "width=\"32\" height=\"18\" tilewidth=\"40\" tileheight=\"40\">\n <objectgroup name=\"physics\">"
