@@ -140,6 +140,9 @@ struct GLES2Renderer::State {
     };
     std::vector<QuadRecord> quads;
     std::vector<OcclusionMask::Entry> occlusionEntries;
+    // Which vertices belong to quads the occlusion test hid, and where the others go.
+    std::vector<uint8_t> hiddenVertices, hiddenOpaqueVertices;
+    std::vector<uint16_t> remap;
     OcclusionMask occlusion;
     FrameCounter counter;
 
@@ -403,6 +406,8 @@ void GLES2Renderer::cutHiddenQuads() {
         e.covers = r.wholeOpaque || r.opaqueTexels;
     }
     s.occlusion.cutAll(entries);
+    s.hiddenVertices.assign(s.vertices.size(), 0);
+    s.hiddenOpaqueVertices.assign(s.opaqueVertices.size(), 0);
     bool hidden = false;
     for (size_t i = 0; i < s.quads.size(); ++i) {
         const State::QuadRecord& r = s.quads[i];
@@ -412,6 +417,8 @@ void GLES2Renderer::cutHiddenQuads() {
             // triangles.
             uint16_t* idx = &(r.front ? s.opaqueIndices : s.indices)[r.index];
             std::fill(idx, idx + 6, kHiddenIndex);
+            std::vector<uint8_t>& corners = r.front ? s.hiddenOpaqueVertices : s.hiddenVertices;
+            std::fill(corners.begin() + r.vertex, corners.begin() + r.vertex + 4, uint8_t(1));
             hidden = true;
         } else if (e.cut == OcclusionMask::Cut::Trimmed) {
             State::GpuVertex* v = &(r.front ? s.opaqueVertices : s.vertices)[r.vertex];
@@ -432,19 +439,32 @@ void GLES2Renderer::cutHiddenQuads() {
 // own in order.
 void GLES2Renderer::dropHiddenTriangles() {
     State& s = *s_;
-    const auto compact = [](std::vector<uint16_t>& indices, std::vector<State::Run>& runs) {
-        size_t to = 0;
+    // Their corners go too, so that less is uploaded; each run's indices follow its vertices.
+    const auto compact = [&s](std::vector<State::GpuVertex>& vertices, const std::vector<uint8_t>& hidden,
+                              std::vector<uint16_t>& indices, std::vector<State::Run>& runs) {
+        size_t vertexTo = 0, indexTo = 0;
         for (State::Run& run : runs) {
+            const size_t first = run.firstVertex, count = run.vertexCount;
+            s.remap.resize(count);
+            run.firstVertex = uint32_t(vertexTo);
+            for (size_t k = 0; k < count; ++k) {
+                if (hidden[first + k]) continue;
+                s.remap[k] = uint16_t(vertexTo - run.firstVertex);
+                vertices[vertexTo++] = vertices[first + k];
+            }
+            run.vertexCount = uint32_t(vertexTo - run.firstVertex);
             const size_t from = run.firstIndex, end = from + run.indexCount;
-            run.firstIndex = uint32_t(to);
+            run.firstIndex = uint32_t(indexTo);
             for (size_t i = from; i < end; ++i)
-                if (indices[i] != kHiddenIndex) indices[to++] = indices[i];
-            run.indexCount = uint32_t(to - run.firstIndex);
+                if (indices[i] != kHiddenIndex)
+                    indices[indexTo++] = indices[i] < count ? s.remap[indices[i]] : 0;
+            run.indexCount = uint32_t(indexTo - run.firstIndex);
         }
-        indices.resize(to);
+        vertices.resize(vertexTo);
+        indices.resize(indexTo);
     };
-    compact(s.indices, s.batches);
-    compact(s.opaqueIndices, s.opaques);
+    compact(s.vertices, s.hiddenVertices, s.indices, s.batches);
+    compact(s.opaqueVertices, s.hiddenOpaqueVertices, s.opaqueIndices, s.opaques);
 }
 
 void GLES2Renderer::drawQuadWithOpaqueMiddle(const QuadCommand& whole, const QuadCommand& middle) {
