@@ -72,14 +72,29 @@ frames=$(awk '$1 == "end" {print $2}' "$src/tests/levels/level1.replay")
 : >"$tmp/all"
 levels=$(ls "$src"/tests/levels/level*.replay | sed 's/.*level\([0-9]*\)\.replay/\1/' | sort -n | tail -1)
 i=0
+# One replay is timed as a player's later starts run it, on the save the first start made
+# (hyperfine, without a shell; the date stamps around a run would add a process start of
+# their own); the first start, which makes the save (and waits for the disk), is timed apart.
+replay1="$src/tests/levels/level1.replay"
+rm -rf "$tmp/kept"
+"$game" --headless --data-dir "$tmp/kept" --replay "$replay1" >/dev/null 2>&1 || true
+if command -v hyperfine >/dev/null 2>&1; then
+  hyperfine -N -w 5 -r $((rounds * 12)) --export-json "$tmp/one.json" \
+    "$game --headless --data-dir $tmp/kept --replay $replay1" >/dev/null 2>&1
+  hyperfine -N -w 2 -r $((rounds * 3)) --prepare "rm -rf $tmp/fresh" --export-json "$tmp/first.json" \
+    "$game --headless --data-dir $tmp/fresh --replay $replay1" >/dev/null 2>&1
+  "$py" -c 'import json,sys; print(int(json.load(open(sys.argv[1]))["results"][0]["median"] * 1e6))' "$tmp/one.json" >"$tmp/one"
+  first=$("$py" -c 'import json,sys; print(int(json.load(open(sys.argv[1]))["results"][0]["median"] * 1e6))' "$tmp/first.json")
+fi
 while [ "$i" -lt "$rounds" ]; do
-  for k in 1 2 3; do
-    rm -rf "$tmp/data"
-    s=$(date +%s%N)
-    "$game" --headless --data-dir "$tmp/data" --replay "$src/tests/levels/level1.replay" >/dev/null 2>&1
-    e=$(date +%s%N)
-    echo $(( (e - s) / 1000 )) >>"$tmp/one"
-  done
+  if ! command -v hyperfine >/dev/null 2>&1; then
+    for k in 1 2 3; do
+      s=$(date +%s%N)
+      "$game" --headless --data-dir "$tmp/kept" --replay "$replay1" >/dev/null 2>&1
+      e=$(date +%s%N)
+      echo $(( (e - s) / 1000 )) >>"$tmp/one"
+    done
+  fi
   rm -rf "$tmp/data"
   s=$(date +%s%N)
   "$game" --headless --data-dir "$tmp/data" --autoplay "1-$levels" >"$tmp/table" 2>/dev/null || true
@@ -91,6 +106,7 @@ one=$(median <"$tmp/one")
 all=$(median <"$tmp/all")
 simulated=$(awk '/levels:/ {for (i = 1; i <= NF; ++i) if ($i == "s" && $(i+1) == "simulated") print $(i-1)}' "$tmp/table")
 awk -v f="$frames" -v us="$one" 'BEGIN {printf "   one replay (level 1, %.2f s): %.1f ms a process, ratio %.0f\n", (f + 1) / 60, us / 1000, (f + 1) / 60 / (us / 1e6)}'
+[ -z "${first:-}" ] || awk -v us="$first" 'BEGIN {printf "   the same as a first start (it makes the save and settings, fsyncs): %.1f ms\n", us / 1000}'
 awk -v s="$simulated" -v us="$all" -v n="$levels" 'BEGIN {printf "   --autoplay 1-%d in one process (%.2f s): %.1f ms, ratio %.0f\n", n, s, us / 1000, s / (us / 1e6)}'
 grep "levels:" "$tmp/table" | sed 's/^/   /'
 
