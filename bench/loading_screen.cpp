@@ -1,7 +1,8 @@
 // The loading screen against the work it waits for. The limit is the time to decode the same
 // 352 images with every core of the machine; the loading screen's time runs from its creation
 // (the first request) to its 363rd step, when the fade to the main menu starts. Frames run back
-// to back (in a window they come every 1/60 s, which the game's log line measures).
+// to back (in a window they come every 1/60 s, which the game's log line measures); as in the
+// window's loop, a frame is not drawn while the device is still drawing the last one.
 // BM_LoadingAgainstLimit is the figure to quote: both measured in turn, the median ratio.
 //
 //   build/bench/bench_loading_screen                  headless (no GL upload)
@@ -102,13 +103,14 @@ void BM_HubBuild(benchmark::State& state) {
 // and to its 363rd step.
 struct LoadingRun {
     double setUp = 0, firstStep = 0, lastImage = 0, lastSound = 0, hubStep = 0, total = 0;
-    unsigned frames = 0;
+    unsigned frames = 0, drawn = 0;
 };
 
 LoadingRun runLoadingScreen(eng::Renderer* renderer) {
     LoadingRun run;
     eng::Director* director = eng::Director::getInstance();
     director->setRenderer(renderer);
+    director->setSkippingBusyFrames(true);
     const auto start = std::chrono::steady_clock::now();
     auto since = [start] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -149,6 +151,7 @@ LoadingRun runLoadingScreen(eng::Renderer* renderer) {
         ++run.frames;
     }
     run.total = since();
+    run.drawn = director->getDrawnFrames();
 
     eng::JobQueue::getInstance()->waitUntilIdle();
     director->setRenderer(nullptr);
@@ -176,6 +179,7 @@ void BM_LoadingScreen(benchmark::State& state) {
         LoadingRun run = runLoadingScreen(renderer);
         state.SetIterationTime(run.total / 1000.0);
         sum.frames += run.frames;
+        sum.drawn += run.drawn;
         sum.setUp += run.setUp;
         sum.lastImage += run.lastImage;
         sum.lastSound += run.lastSound;
@@ -183,6 +187,7 @@ void BM_LoadingScreen(benchmark::State& state) {
     }
     auto average = [](double v) { return benchmark::Counter(v, benchmark::Counter::kAvgIterations); };
     state.counters["frames"] = average(sum.frames);
+    state.counters["drawnFrames"] = average(sum.drawn);
     state.counters["setUpMs"] = average(sum.setUp);
     state.counters["lastImageMs"] = average(sum.lastImage);
     state.counters["lastSoundMs"] = average(sum.lastSound);

@@ -161,7 +161,12 @@ void Director::stepFrame(float dt) {
     dispatchQueuedInput();
     runQueuedFunctions();
     scheduler_->update(dt);
-    if (renderer_) drawScene();
+    if (renderer_) {
+        if (skippingBusyFrames_ && renderer_->isBusyWithLastFrame())
+            frameSkipped_ = true;
+        else
+            drawScene();
+    }
     AutoreleasePool::instance().drain();
     ++totalFrames_;
 }
@@ -172,6 +177,12 @@ void Director::drawScene() {
     if (runningScene_) runningScene_->visit(*renderer_, AffineTransform::IDENTITY);
     if (overlayNode_) overlayNode_->visit(*renderer_, AffineTransform::IDENTITY);
     renderer_->endFrame();
+    frameSkipped_ = false;
+    ++drawnFrames_;
+}
+
+void Director::drawSkippedFrame() {
+    if (frameSkipped_) drawScene();
 }
 
 void Director::runOnMainThread(std::function<void()> fn) {

@@ -1,6 +1,10 @@
 // The director runs scenes and frames. One frame (stepFrame) is:
 //   queued input events → queued main-thread functions → scheduler (updates, timers,
 //   actions) → draw (when a renderer is set) → autorelease pool drain.
+// With setSkippingBusyFrames on, the draw is left out while the graphics device is still
+// drawing the last frame (it would only queue behind it, and a software rasteriser takes its
+// cores from everything else); the step itself always runs, and the next frame drawn shows
+// the state as it is then.
 #pragma once
 
 #include <functional>
@@ -54,6 +58,18 @@ public:
 
     void stepFrame(float dt);
     unsigned getTotalFrames() const { return totalFrames_; }
+    // Frames drawn by stepFrame and drawSkippedFrame (at most one a step).
+    unsigned getDrawnFrames() const { return drawnFrames_; }
+
+    // Off by default (every step draws); the window's loop turns it on.
+    void setSkippingBusyFrames(bool on) { skippingBusyFrames_ = on; }
+    bool isSkippingBusyFrames() const { return skippingBusyFrames_; }
+    // Whether the last step left its frame undrawn, so the window shows an older one.
+    bool isFrameSkipped() const { return frameSkipped_; }
+    // Draws the last step's frame if it was left undrawn: for anything about to show or read
+    // the window's pixels (a screenshot, a test). The GL renderer calls it before it reads the
+    // window back.
+    void drawSkippedFrame();
     // dt of the frame being run.
     float getDeltaTime() const { return deltaTime_; }
 
@@ -87,7 +103,10 @@ public:
     ActionManager* getActionManager() const { return actionManager_; }
     EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
 
-    void setRenderer(Renderer* renderer) { renderer_ = renderer; }
+    void setRenderer(Renderer* renderer) {
+        renderer_ = renderer;
+        frameSkipped_ = false;
+    }
     Renderer* getRenderer() const { return renderer_; }
 
     // Draws the running scene into the renderer (used by stepFrame and by screen captures).
@@ -123,6 +142,9 @@ private:
     bool animating_ = true;
     bool ending_ = false;
     unsigned totalFrames_ = 0;
+    unsigned drawnFrames_ = 0;
+    bool skippingBusyFrames_ = false;
+    bool frameSkipped_ = false;
     float deltaTime_ = 0.f;
     Scheduler* scheduler_ = nullptr;
     ActionManager* actionManager_ = nullptr;

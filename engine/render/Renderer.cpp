@@ -1,5 +1,7 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/core/Director.h"
+
 namespace eng {
 
 bool drawsOpaqueTexelsUnchanged(uint8_t alpha, const BlendFunc& blend, const GLProgram* program) {
@@ -17,6 +19,11 @@ void Renderer::drawMesh(const MeshCommand& mesh) {
     t.vertices.assign(mesh.vertices, mesh.vertices + mesh.vertexCount);
     t.indices.assign(mesh.indices, mesh.indices + mesh.indexCount);
     drawTriangles(t);
+}
+
+void Renderer::drawSkippedWindowFrame() {
+    Director* director = Director::getInstanceIfExists();
+    if (director && director->getRenderer() == this) director->drawSkippedFrame();
 }
 
 }  // namespace eng

@@ -132,9 +132,15 @@ public:
     bool isTrimming() const { return fillSaving_ && !markingStencil_; }
     // True when the backend draws pixels (false headless).
     virtual bool isDrawing() const = 0;
+    // True while the device is still drawing the last frame that went to the window: a frame
+    // drawn now would only wait in line behind it.
+    virtual bool isBusyWithLastFrame() { return false; }
 
 protected:
     void setMarkingStencil(bool marking) { markingStencil_ = marking; }
+    // Before the window's pixels are read back: the frame of the last step, if the director
+    // left it undrawn (see Director::setSkippingBusyFrames), is drawn first.
+    void drawSkippedWindowFrame();
 
 private:
     bool fillSaving_ = true;

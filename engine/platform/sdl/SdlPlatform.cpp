@@ -314,7 +314,7 @@ bool SdlPlatform::open() {
     s.vsyncActive = options_.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options_.vsync) SDL_GL_SetSwapInterval(0);
     s.renderer = std::make_unique<GLES2Renderer>();
-    if (!s.renderer->init()) {
+    if (!s.renderer->init(SDL_GL_GetProcAddress)) {
         failure_ = Failure::NoGL;
         return false;
     }
@@ -633,6 +633,9 @@ int SdlPlatform::run(Application& app) {
         }
     };
 
+    // A frame the device cannot start on yet is not drawn (nor shown); the screenshots below
+    // read the window through the renderer, which draws such a frame first.
+    director->setSkippingBusyFrames(true);
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     unsigned frame = 0;
@@ -691,9 +694,12 @@ int SdlPlatform::run(Application& app) {
                 log("SdlPlatform: could not save the screenshot %s", path.c_str());
             if (options_.onScreenshot) options_.onScreenshot(saved ? path : std::string());
         }
-        SDL_GL_SwapWindow(s.window);
+        // An undrawn frame is not shown either, and without a swap nothing waits for the
+        // display: the frame is paced below as without vsync.
+        const bool shown = !director->isFrameSkipped();
+        if (shown) SDL_GL_SwapWindow(s.window);
         if (options_.frameLimit && frame >= options_.frameLimit) break;
-        if (!s.vsyncActive) {
+        if (!s.vsyncActive || !shown) {
             double spent = double(SDL_GetPerformanceCounter() - now) / double(frequency);
             const double interval =
                 options_.fixedFrameTime > 0.f ? options_.fixedFrameTime : director->getAnimationInterval();
@@ -703,6 +709,7 @@ int SdlPlatform::run(Application& app) {
         }
     }
     rememberWindowed();
+    director->setSkippingBusyFrames(false);
     director->setRenderer(nullptr);
     return exitCode;
 }
@@ -739,7 +746,7 @@ bool SdlGLContext::create(int width, int height, bool hidden, bool vsync) {
     SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context_));
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
     renderer_ = std::make_unique<GLES2Renderer>();
-    if (!renderer_->init()) {
+    if (!renderer_->init(SDL_GL_GetProcAddress)) {
         destroy();
         return false;
     }

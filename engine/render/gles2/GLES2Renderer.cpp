@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -30,6 +31,9 @@ constexpr size_t kMaxBatchVertices = 65532;  // indices are 16 bits
 // Marks the indices of a quad the occlusion test hid, until they are taken out: no run reaches it.
 constexpr uint16_t kHiddenIndex = 0xFFFF;
 constexpr int kStencilLevels = 8;
+// OpenGL ES 3's fence values (the ES 2 headers do not have them).
+constexpr GLenum kSyncGpuCommandsComplete = 0x9117;
+constexpr GLenum kTimeoutExpired = 0x911B;
 // Every draw of a target gets its own depth, nearer than the one before: 2^-20 apart in the
 // window's [0, 1] range, which 24 depth bits tell apart with room to spare.
 constexpr unsigned kDepthSteps = (1u << 20) - 2;
@@ -165,6 +169,19 @@ struct GLES2Renderer::State {
     std::map<GLuint, Attachments> framebuffers;
     bool packedDepthStencil = false;
     bool initialised = false;
+    bool inFrame = false;  // between beginFrame and endFrame
+
+    // The fence set after the last frame drawn into the window, while the device may still be
+    // drawing it. Fences come with OpenGL ES 3, loaded when the context has them.
+    using Sync = void*;
+    Sync (*fenceSync)(GLenum, GLbitfield) = nullptr;
+    GLenum (*clientWaitSync)(Sync, GLbitfield, uint64_t) = nullptr;
+    void (*deleteSync)(Sync) = nullptr;
+    Sync frameFence = nullptr;
+    void dropFence() {
+        if (frameFence) deleteSync(frameFence);
+        frameFence = nullptr;
+    }
 
     Target& top() { return targets.back(); }
 };
@@ -189,14 +206,24 @@ GLES2Renderer::~GLES2Renderer() {
     if (s_->vbo) glDeleteBuffers(1, &s_->vbo);
     if (s_->ibo) glDeleteBuffers(1, &s_->ibo);
     if (s_->white) glDeleteTextures(1, &s_->white);
+    s_->dropFence();
     if (graphicsDevice() == this) setGraphicsDevice(nullptr);
 }
 
-bool GLES2Renderer::init() {
+bool GLES2Renderer::init(void* (*getProc)(const char*)) {
     const GLubyte* version = glGetString(GL_VERSION);
     if (!version) {
         log("GLES2Renderer: no current OpenGL ES context");
         return false;
+    }
+    // A loader may hand out functions the context does not have, so the version decides.
+    int major = 0;
+    if (getProc && std::sscanf(reinterpret_cast<const char*>(version), "OpenGL ES %d", &major) == 1 &&
+        major >= 3) {
+        s_->fenceSync = reinterpret_cast<decltype(s_->fenceSync)>(getProc("glFenceSync"));
+        s_->clientWaitSync = reinterpret_cast<decltype(s_->clientWaitSync)>(getProc("glClientWaitSync"));
+        s_->deleteSync = reinterpret_cast<decltype(s_->deleteSync)>(getProc("glDeleteSync"));
+        if (!s_->clientWaitSync || !s_->deleteSync) s_->fenceSync = nullptr;
     }
     const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     s_->packedDepthStencil = ext && std::strstr(ext, "GL_OES_packed_depth_stencil");
@@ -265,6 +292,7 @@ void setCounterView(FrameCounter& counter, const Target& t) {
 }  // namespace
 
 void GLES2Renderer::beginFrame(const Color4F& clearColor) {
+    s_->inFrame = true;
     s_->counter.beginFrame();
     s_->vertices.clear();
     s_->indices.clear();
@@ -296,6 +324,20 @@ void GLES2Renderer::beginFrame(const Color4F& clearColor) {
 void GLES2Renderer::endFrame() {
     flushSegment(true);
     s_->counter.endFrame();
+    s_->inFrame = false;
+    if (s_->fenceSync && s_->targets.size() == 1) {
+        s_->dropFence();
+        s_->frameFence = s_->fenceSync(kSyncGpuCommandsComplete, 0);
+        // Sent now, so the device starts on the frame and the fence is sure to come.
+        glFlush();
+    }
+}
+
+bool GLES2Renderer::isBusyWithLastFrame() {
+    if (!s_->frameFence) return false;
+    if (s_->clientWaitSync(s_->frameFence, 0, 0) == kTimeoutExpired) return true;
+    s_->dropFence();
+    return false;
 }
 
 unsigned GLES2Renderer::getDrawCalls() const {
@@ -1012,6 +1054,7 @@ void GLES2Renderer::deleteFramebuffer(uint32_t framebuffer) {
 bool GLES2Renderer::readPixels(uint32_t framebuffer, int x, int y, int width, int height,
                                std::vector<uint8_t>& rgba) {
     if (width <= 0 || height <= 0) return false;
+    if (framebuffer == 0 && !s_->inFrame) drawSkippedWindowFrame();
     flush();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     rgba.assign(size_t(width) * size_t(height) * 4, 0);

@@ -21,7 +21,8 @@ public:
     GLES2Renderer();
     ~GLES2Renderer() override;
     // Compiles the built-in programs. False and one log line without a usable context.
-    bool init();
+    // getProc loads functions the context may or may not offer (null: none are used).
+    bool init(void* (*getProc)(const char*) = nullptr);
 
     // The design area (mapped onto the whole window) and the window's framebuffer in pixels.
     void setDesignSize(const Size& size);
@@ -46,6 +47,7 @@ public:
     unsigned getDrawCalls() const override;
     RenderStats getFrameStats() const override;
     bool isDrawing() const override { return true; }
+    bool isBusyWithLastFrame() override;
     // Vertices sent in the last finished frame.
     unsigned getVerticesDrawn() const;
     // Pushes what is batched to the GPU (before reading pixels, for instance).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -24,6 +25,19 @@ namespace {
 class DirectorTest : public testenv::DirectorFixture {
 protected:
     std::vector<std::string> log;  // outlives TearDown, where the last scene exits
+};
+
+// Draws one quad with its bottom-left corner at the node's world origin.
+struct TaggedQuad : Node {
+    void draw(Renderer& renderer, const AffineTransform& transform) override {
+        QuadCommand q;
+        const Vec2 at = transform.apply(Vec2());
+        for (Vertex& v : q.vertices) {
+            v.x = at.x;
+            v.y = at.y;
+        }
+        renderer.drawQuad(q);
+    }
 };
 
 struct LifeLog : Scene {
@@ -163,6 +177,95 @@ TEST_F(DirectorTest, OverlayIsAboveEveryScene) {
     EXPECT_TRUE(overlay->isRunning());
     EXPECT_EQ(ticks, 2);
     director->setOverlayNode(nullptr);
+    director->setRenderer(nullptr);
+}
+
+// A renderer whose device is behind on the steps the script says, drawing a tagged node.
+struct BusyRenderer : testenv::RecordingRenderer {
+    bool isBusyWithLastFrame() override {
+        ++asked;
+        return busy;
+    }
+    void endFrame() override { ++frames; }
+    bool busy = false;
+    int asked = 0, frames = 0;
+};
+
+// Busy steps leave their frame undrawn only where skipping is on; every step still runs its
+// updates; the next frame drawn, and a skipped frame drawn on demand, show the state as it is
+// then, never an older one.
+TEST_F(DirectorTest, BusyFramesAreSkippedButEveryStepRunsAndTheNextDrawIsCurrent) {
+    struct Case {
+        bool skipping;
+        std::string busy;   // one letter a step: B busy, . idle
+        std::string drawn;  // one letter a step: D drawn, - skipped
+    };
+    const Case cases[] = {
+        {true, "....", "DDDD"},
+        {true, ".BB.", "D--D"},
+        {true, "BBBB", "----"},
+        {false, "BBBB", "DDDD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("skipping " + std::to_string(c.skipping) + ", busy " + c.busy);
+        BusyRenderer renderer;
+        director->setRenderer(&renderer);
+        director->setSkippingBusyFrames(c.skipping);
+        Node* mover = Node::create();
+        scene->addChild(mover);
+        auto* sprite = createObject<TaggedQuad>();
+        mover->addChild(sprite);
+        int ticks = 0;
+        mover->schedule([&](float) { mover->setPositionX(float(++ticks)); }, "walk");
+        const unsigned drawnBefore = director->getDrawnFrames();
+        std::string drawn;
+        for (char b : c.busy) {
+            renderer.busy = b == 'B';
+            const int framesBefore = renderer.frames;
+            step();
+            drawn += renderer.frames > framesBefore ? 'D' : '-';
+            EXPECT_EQ(director->isFrameSkipped(), renderer.frames == framesBefore);
+            if (renderer.frames > framesBefore) {
+                ASSERT_EQ(renderer.quads.size(), 1u);
+                EXPECT_EQ(renderer.quads[0].vertices[0].x, float(ticks)) << "drawn where the step left it";
+            }
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(ticks, int(c.busy.size())) << "a skipped frame still steps";
+        EXPECT_EQ(director->getDrawnFrames() - drawnBefore,
+                  unsigned(std::count(drawn.begin(), drawn.end(), 'D')));
+
+        // Something about to read the window: a skipped frame is drawn once, a drawn one not again.
+        const int framesBefore = renderer.frames;
+        const bool wasSkipped = director->isFrameSkipped();
+        mover->setPositionX(500.f);
+        director->drawSkippedFrame();
+        director->drawSkippedFrame();
+        EXPECT_EQ(renderer.frames - framesBefore, wasSkipped ? 1 : 0);
+        EXPECT_FALSE(director->isFrameSkipped());
+        if (wasSkipped) {
+            ASSERT_EQ(renderer.quads.size(), 1u);
+            EXPECT_EQ(renderer.quads[0].vertices[0].x, 500.f);
+        }
+        mover->removeFromParent();
+        director->setRenderer(nullptr);
+    }
+}
+
+// A new renderer starts with nothing skipped: a frame left undrawn for the old one is no
+// frame of the new one's window.
+TEST_F(DirectorTest, ChangingTheRendererForgetsTheSkippedFrame) {
+    BusyRenderer old, fresh;
+    director->setRenderer(&old);
+    director->setSkippingBusyFrames(true);
+    old.busy = true;
+    step();
+    ASSERT_TRUE(director->isFrameSkipped());
+    director->setRenderer(&fresh);
+    EXPECT_FALSE(director->isFrameSkipped());
+    director->drawSkippedFrame();
+    EXPECT_EQ(fresh.frames, 0);
+    EXPECT_EQ(old.frames, 0);
     director->setRenderer(nullptr);
 }
 
