@@ -1054,7 +1054,9 @@ void GLES2Renderer::deleteFramebuffer(uint32_t framebuffer) {
 bool GLES2Renderer::readPixels(uint32_t framebuffer, int x, int y, int width, int height,
                                std::vector<uint8_t>& rgba) {
     if (width <= 0 || height <= 0) return false;
-    if (framebuffer == 0 && !s_->inFrame) drawSkippedWindowFrame();
+    // Outside a frame and any render texture, the window shows the last step even if its frame
+    // was left undrawn.
+    if (framebuffer == 0 && !s_->inFrame && s_->targets.size() == 1) drawSkippedWindowFrame();
     flush();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     rgba.assign(size_t(width) * size_t(height) * 4, 0);
