@@ -22,6 +22,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/render/gles2/GLES2Renderer.h"
 #include "game/GameLayer.h"
+#include "game/GamePhysics.h"
 #include "game/GameScene.h"
 #include "game/replay/Replay.h"
 #include "tools/headless/HeadlessGame.h"
@@ -226,6 +227,8 @@ BENCHMARK(BM_LevelLoadsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     headless::Game game("jumpgame-bench");
     if (!game.ready()) return 2;
+    // The frame split reads Box2D's own timing of each world step.
+    gamephysics::setStepProfiling(true);
     for (int level = 1; level <= 76; ++level)
         if (std::filesystem::exists(std::string(JUMPGAME_SOURCE_DIR) + "/tests/levels/level" +
                                     std::to_string(level) + ".replay"))

@@ -46,6 +46,15 @@ bool fixtureHasRole(const b2Fixture* fixture, const char* role);
 // fixtures are made. Bodies that have mass of their own keep it.
 void giveDefaultMassIfMassless(b2Body* body);
 
+// Box2D times every world step, and every island inside it, for b2World::GetProfile(): about
+// 35 clock reads a level frame, a sixth of a headless run. Nothing in the game reads the
+// profile, so this file gives b2Timer a body of its own (the executable's definitions take the
+// place of the library's) that reads the clock only while step profiling is on; off, every
+// profile time is 0. The physics never reads its timers, so it steps the same either way. The
+// level benchmark turns profiling on to split a frame from its world step. Off at start.
+void setStepProfiling(bool on);
+bool stepProfiling();
+
 // A level is one 1280 x 720 screen. A level file that places something more than a screen
 // beyond it is broken, and such numbers must not reach Box2D: far out a shape's area rounds
 // away to nothing and Box2D asserts. NaN is outside too.
