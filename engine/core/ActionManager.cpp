@@ -23,16 +23,18 @@ ActionManager::~ActionManager() {
     removeAllActions();
 }
 
-std::shared_ptr<ActionManager::Entry> ActionManager::find(const Node* target) const {
+ActionManager::Entry* ActionManager::find(const Node* target) const {
     for (const auto& e : entries_)
-        if (e->target == target) return e;
+        if (e->target == target) return e.get();
     return nullptr;
 }
 
-void ActionManager::dropEntryIfEmpty(const std::shared_ptr<Entry>& entry) {
+void ActionManager::dropEntryIfEmpty(Entry* entry) {
     if (!entry || !entry->actions.empty()) return;
-    auto it = std::find(entries_.begin(), entries_.end(), entry);
+    auto it =
+        std::find_if(entries_.begin(), entries_.end(), [entry](const auto& e) { return e.get() == entry; });
     if (it == entries_.end()) return;
+    dropped_.push_back(std::move(*it));
     entries_.erase(it);
     Node* target = entry->target;
     entry->target = nullptr;
@@ -45,13 +47,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         log("ActionManager: addAction needs an action and a target");
         return;
     }
-    auto entry = find(target);
+    Entry* entry = find(target);
     if (!entry) {
-        entry = std::make_shared<Entry>();
+        entries_.push_back(std::make_unique<Entry>());
+        entry = entries_.back().get();
         entry->target = target;
         entry->paused = paused;
         target->retain();
-        entries_.push_back(entry);
     }
     if (std::find(entry->actions.begin(), entry->actions.end(), action) != entry->actions.end()) {
         log("ActionManager: action is already running");
@@ -65,7 +67,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        auto entry = entries_[i];
+        Entry* entry = entries_[i].get();
         auto it = std::find(entry->actions.begin(), entry->actions.end(), action);
         if (it == entry->actions.end()) continue;
         entry->actions.erase(it);
@@ -77,7 +79,7 @@ void ActionManager::removeAction(Action* action) {
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
-    auto entry = find(target);
+    Entry* entry = find(target);
     if (!entry) return;
     for (Action* a : entry->actions) {
         if (a->getTag() == tag) {
@@ -88,7 +90,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    auto entry = find(target);
+    Entry* entry = find(target);
     if (!entry) return;
     // Keep the target alive while its actions stop (Blink::stop touches it).
     target->retain();
@@ -110,7 +112,7 @@ void ActionManager::removeAllActions() {
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
-    auto entry = find(target);
+    Entry* entry = find(target);
     if (!entry) return nullptr;
     for (Action* a : entry->actions)
         if (a->getTag() == tag) return a;
@@ -118,34 +120,34 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    auto entry = find(target);
+    Entry* entry = find(target);
     return entry ? entry->actions.size() : 0;
 }
 
 void ActionManager::pauseTarget(Node* target) {
-    if (auto entry = find(target)) entry->paused = true;
+    if (Entry* entry = find(target)) entry->paused = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
-    if (auto entry = find(target)) entry->paused = false;
+    if (Entry* entry = find(target)) entry->paused = false;
 }
 
 bool ActionManager::isTargetPaused(const Node* target) const {
-    auto entry = find(target);
+    Entry* entry = find(target);
     return entry && entry->paused;
 }
 
 void ActionManager::moveTarget(Node* target, ActionManager* destination) {
     if (!destination || destination == this) return;
-    auto entry = find(target);
+    Entry* entry = find(target);
     if (!entry) return;
-    auto dest = destination->find(target);
+    Entry* dest = destination->find(target);
     if (!dest) {
-        dest = std::make_shared<Entry>();
+        destination->entries_.push_back(std::make_unique<Entry>());
+        dest = destination->entries_.back().get();
         dest->target = target;
         dest->paused = entry->paused;
         target->retain();
-        destination->entries_.push_back(dest);
     }
     // The actions keep their progress; only the manager that steps them changes.
     for (Action* a : entry->actions) dest->actions.push_back(a);
@@ -156,13 +158,23 @@ void ActionManager::moveTarget(Node* target, ActionManager* destination) {
 void ActionManager::update(float dt) {
     // Snapshot of entries and actions: an action's callback may stop any action, remove its
     // own node, or run new actions. Removed actions stay alive (retained here) until the
-    // step that runs them returns; new actions start stepping next frame.
-    std::vector<std::shared_ptr<Entry>> entries = entries_;
-    for (const auto& entry : entries) {
+    // step that runs them returns, and entries that lose their last action are kept until the
+    // next outer update; new actions start stepping next frame. A nested update takes
+    // snapshots of its own.
+    const bool outer = updating_ == 0;
+    if (outer) dropped_.clear();
+    ++updating_;
+    std::vector<Entry*> nestedEntries;
+    std::vector<Entry*>& entries = outer ? entrySnapshot_ : nestedEntries;
+    entries.clear();
+    for (const auto& e : entries_) entries.push_back(e.get());
+    std::vector<Action*> nestedActions;
+    std::vector<Action*>& actions = outer ? actionSnapshot_ : nestedActions;
+    for (Entry* entry : entries) {
         if (entry->paused || !entry->target) continue;
         Node* target = entry->target;
         target->retain();
-        std::vector<Action*> actions = entry->actions;
+        actions.assign(entry->actions.begin(), entry->actions.end());
         for (Action* a : actions) a->retain();
         for (Action* a : actions) {
             if (entry->paused) break;
@@ -176,9 +188,11 @@ void ActionManager::update(float dt) {
             a->release();
         }
         for (Action* a : actions) a->release();
+        actions.clear();
         dropEntryIfEmpty(entry);
         target->release();
     }
+    entries.clear();
+    --updating_;
 }
-
 }  // namespace eng

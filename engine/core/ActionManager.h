@@ -36,10 +36,17 @@ public:
 
 private:
     struct Entry;
-    std::shared_ptr<Entry> find(const Node* target) const;
-    void dropEntryIfEmpty(const std::shared_ptr<Entry>& entry);
-    std::vector<std::shared_ptr<Entry>> entries_;
-    bool updating_ = false;
+    Entry* find(const Node* target) const;
+    void dropEntryIfEmpty(Entry* entry);
+    std::vector<std::unique_ptr<Entry>> entries_;
+    // Entries that lost their last action. A caller further up (an update, a stop that ran
+    // an action's code) may still hold one, so they are freed only at the start of the next
+    // outer update, or with the manager.
+    std::vector<std::unique_ptr<Entry>> dropped_;
+    int updating_ = 0;  // update() calls running
+    // The outer update's snapshots, kept so that a frame allocates nothing.
+    std::vector<Entry*> entrySnapshot_;
+    std::vector<Action*> actionSnapshot_;
 };
 
 }  // namespace eng

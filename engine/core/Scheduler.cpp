@@ -40,16 +40,24 @@ void Scheduler::update(float rawDt) {
     updating_ = true;
 
     // Snapshots: callbacks may (un)schedule anything, including themselves; entries removed
-    // meanwhile are flagged and skipped, entries added meanwhile start next frame.
-    std::vector<std::shared_ptr<Update>> updates = updates_;
-    std::vector<std::shared_ptr<Timer>> timers = timers_;
-    for (const auto& u : updates) {
+    // meanwhile are flagged and skipped, entries added meanwhile start next frame. Nothing is
+    // freed before the outer update ends, so the snapshots may hold plain pointers, and an
+    // entry's function stays as it is while it runs (scheduling the target again makes a new
+    // entry). A nested update takes snapshots of its own.
+    std::vector<Update*> nestedUpdates;
+    std::vector<Timer*> nestedTimers;
+    std::vector<Update*>& updates = outer ? updateSnapshot_ : nestedUpdates;
+    std::vector<Timer*>& timers = outer ? timerSnapshot_ : nestedTimers;
+    updates.clear();
+    timers.clear();
+    for (const auto& u : updates_) updates.push_back(u.get());
+    for (const auto& t : timers_) timers.push_back(t.get());
+    for (Update* u : updates) {
         if (u->removed || isTargetPaused(u->target)) continue;
-        SchedulerFunc func = u->func;  // the entry may be replaced while it runs
-        func(dt);
+        u->func(dt);
     }
 
-    for (const auto& t : timers) {
+    for (Timer* t : timers) {
         if (t->removed || isTargetPaused(t->target)) continue;
         t->elapsed += dt;
         double due = t->useDelay ? t->delay : t->interval;
@@ -62,11 +70,12 @@ void Scheduler::update(float rawDt) {
         ++t->timesRun;
         bool last = t->repeat != REPEAT_FOREVER && t->timesRun > t->repeat;
         if (last) t->removed = true;
-        SchedulerFunc func = t->func;
-        func(static_cast<float>(firedAfter));
+        t->func(static_cast<float>(firedAfter));
     }
 
     if (outer) {
+        updates.clear();
+        timers.clear();
         updating_ = false;
         updates_.erase(
             std::remove_if(updates_.begin(), updates_.end(), [](const auto& u) { return u->removed; }),
@@ -81,7 +90,7 @@ void Scheduler::schedule(SchedulerFunc func, void* target, float interval, unsig
                          bool paused, const std::string& key) {
     if (!func) return;
     unschedule(key, target);
-    auto t = std::make_shared<Timer>();
+    auto t = std::make_unique<Timer>();
     t->func = std::move(func);
     t->target = target;
     t->key = key;
@@ -115,7 +124,7 @@ bool Scheduler::isScheduled(const std::string& key, const void* target) const {
 void Scheduler::scheduleUpdate(void* target, int priority, bool paused, SchedulerFunc func) {
     if (!func) return;
     unscheduleUpdate(target);
-    auto u = std::make_shared<Update>();
+    auto u = std::make_unique<Update>();
     u->func = std::move(func);
     u->target = target;
     u->priority = priority;
@@ -186,7 +195,7 @@ void Scheduler::moveTarget(void* target, Scheduler* destination) {
     for (auto& t : timers_) {
         if (t->removed || t->target != target) continue;
         destination->unschedule(t->key, target);
-        auto copy = std::make_shared<Timer>(*t);
+        auto copy = std::make_unique<Timer>(*t);
         destination->timers_.push_back(std::move(copy));
     }
     unscheduleAllForTarget(target);

@@ -64,10 +64,15 @@ private:
     struct Timer;
     struct Update;
     float timeScale_ = 1.f;
-    std::vector<std::shared_ptr<Update>> updates_;
-    std::vector<std::shared_ptr<Timer>> timers_;
+    // While update() runs nothing is erased from these (removed entries are flagged), so the
+    // entries a frame started with stay where they are until its end.
+    std::vector<std::unique_ptr<Update>> updates_;
+    std::vector<std::unique_ptr<Timer>> timers_;
     std::unordered_set<const void*> pausedTargets_;
     bool updating_ = false;
+    // The outer update's snapshots, kept so that a frame allocates nothing.
+    std::vector<Update*> updateSnapshot_;
+    std::vector<Timer*> timerSnapshot_;
 };
 
 }  // namespace eng
