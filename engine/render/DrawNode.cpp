@@ -33,6 +33,19 @@ std::vector<int> triangulate(const Vec2* v, int n) {
     for (int i = 0; i < n; ++i) area += v[i].x * v[(i + 1) % n].y - v[(i + 1) % n].x * v[i].y;
     std::vector<int> idx(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) idx[size_t(i)] = area >= 0.f ? i : n - 1 - i;  // counter-clockwise
+    // A convex polygon (every corner turns left: circles, boxes, the iris's 200-gon) loses
+    // its ears from the front, each cut off against the last corner: the same triangles, in
+    // the same order, as the search below finds, without its n * n tests.
+    bool convex = true;
+    for (int i = 0; i < n && convex; ++i)
+        convex = cross(v[idx[size_t((i + n - 1) % n)]], v[idx[size_t(i)]], v[idx[size_t((i + 1) % n)]]) > 0.f;
+    if (convex) {
+        out.reserve(size_t(n - 2) * 3);
+        const int last = idx[size_t(n - 1)];
+        for (int i = 0; i + 3 < n; ++i) out.insert(out.end(), {last, idx[size_t(i)], idx[size_t(i + 1)]});
+        out.insert(out.end(), {idx[size_t(n - 3)], idx[size_t(n - 2)], last});
+        return out;
+    }
     int guard = 0;
     while (idx.size() > 3 && guard++ < n * n) {
         bool clipped = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/render/DrawNode.h"
 #include "engine/render/ProgressTimer.h"
@@ -67,6 +68,50 @@ TEST_F(ShapesTest, BarProgressGrowsFromTheMidpointAlongTheChangeRate) {
     for (int i = 0; i < 15; ++i) director->stepFrame(1.f / 60.f);
     EXPECT_FLOAT_EQ(p->getPercentage(), 80.f);
     EXPECT_EQ(drawCalls(), 1u);
+}
+
+// Convex outlines fill with the triangles ear clipping has always given them (each ear cut off
+// against the last corner, the final three corners in their own order), so pictures built
+// from them stay exactly as they were.
+TEST_F(ShapesTest, ConvexPolygonsFillAsTheFanOfTheirEars) {
+    std::vector<eng::Vec2> circle;  // the restart iris's hole: 200 corners on the unit circle
+    for (int i = 0; i < 200; ++i) {
+        const float a = float(i) * 2.f * float(M_PI) / 200.f;
+        circle.emplace_back(std::cos(a), std::sin(a));
+    }
+    struct Case {
+        const char* name;
+        std::vector<eng::Vec2> corners;
+        bool clockwise;
+    };
+    const Case cases[] = {
+        {"triangle", {{0, 0}, {4, 0}, {0, 3}}, false},
+        {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false},
+        {"clockwise pentagon", {{0, 0}, {-2, 3}, {1, 5}, {4, 3}, {3, 0}}, true},
+        {"iris", circle, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = int(c.corners.size());
+        eng::DrawNode* d = eng::DrawNode::create();
+        d->drawPolygon(c.corners.data(), n, eng::Color4F{1, 0, 0, 1}, 0.f, eng::Color4F{0, 0, 0, 0});
+        // Corners in counter-clockwise order, as the triangulation walks them.
+        std::vector<int> order;
+        for (int i = 0; i < n; ++i) order.push_back(c.clockwise ? n - 1 - i : i);
+        std::vector<int> expected;
+        for (int i = 0; i + 3 < n; ++i)
+            expected.insert(expected.end(), {order[n - 1], order[i], order[i + 1]});
+        expected.insert(expected.end(), {order[n - 3], order[n - 2], order[n - 1]});
+        const auto& vertices = d->getVertices();
+        const auto& indices = d->getIndices();
+        ASSERT_EQ(indices.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const eng::Vertex& got = vertices[indices[i]];
+            const eng::Vec2& want = c.corners[size_t(expected[i])];
+            ASSERT_EQ(got.x, want.x) << "corner " << i;
+            ASSERT_EQ(got.y, want.y) << "corner " << i;
+        }
+    }
 }
 
 TEST_F(ShapesTest, DrawNodeFillsPolygonsAndClears) {
