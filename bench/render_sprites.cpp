@@ -12,6 +12,7 @@
 #include "Tools/ShaderProgramTest/SpriteBlur.h"
 #include "bench/support/BenchSupport.h"
 #include "engine/core/Director.h"
+#include "engine/core/JobQueue.h"
 #include "engine/core/Scene.h"
 #include "engine/io/FileUtils.h"
 #include "engine/platform/sdl/SdlPlatform.h"
@@ -34,6 +35,9 @@ std::string g_dataDir;
 void BM_MovingSprites(benchmark::State& state) {
     eng::SdlGLContext* ctx = bench::windowOrSkip(state);
     if (!ctx) return;
+    // The game's worker pool runs from its loading screen on, and the renderer's occlusion test
+    // shares its work out over it when it is there.
+    eng::JobQueue::getInstance();
     const int n = int(state.range(0));
     ctx->renderer()->setFillSaving(state.range(1) != 0);
     eng::Director* director = eng::Director::getInstance();

@@ -301,7 +301,7 @@ void OcclusionMask::cutAll(std::vector<Entry>& entries, bool onWorkers) {
     // Bands of rows are independent: a quad's cover only changes the rows it spans, and its cut
     // only reads them. Each band walks all quads back to front; the band that holds a quad's
     // first row keeps its box for the cut below.
-    JobQueue* workers = onWorkers && n >= kQuadsForBands ? JobQueue::getInstance() : nullptr;
+    JobQueue* workers = onWorkers && n >= kQuadsForBands ? JobQueue::getInstanceIfExists() : nullptr;
     const unsigned bands =
         workers
             ? std::min({workers->workerCount() + 1, kMaxBands, unsigned(std::max(1, height_ / kMinBandRows))})

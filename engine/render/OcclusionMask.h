@@ -51,8 +51,10 @@ public:
 
     // A segment's quads in the order they are drawn. Walked back to front, each is cut (the
     // outcome in `cut`, the quad rewritten when trimmed) and then, when `covers`, adds its
-    // opaque pixels as cover() does. On the engine's workers, bands of rows are walked at the
-    // same time (this thread takes part); the outcome is the same as one quad after the other.
+    // opaque pixels as cover() does. On the engine's workers (once their pool is made: the
+    // renderer never makes it, so that nothing starts it after shutdown), bands of rows are
+    // walked at the same time, this thread taking part; the outcome is the same as one quad
+    // after the other.
     struct Entry {
         Quad quad;
         const Texture2D* texture = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/core/JobQueue.h"
 #include "engine/render/AlphaCoverage.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/OcclusionMask.h"
@@ -317,6 +318,7 @@ TEST_F(OcclusionMaskThreadTest, BandsOnTheWorkersGiveWhatOneQuadAfterAnotherGive
         {400, 400, 2.f, 1200},  // two pixels a unit
         {200, 150, 1.f, 100},   // too few quads for bands
     };
+    eng::JobQueue::getInstance();  // the bands go to the workers only once their pool is there
     for (const auto& c : cases) {
         std::vector<eng::OcclusionMask::Entry> entries =
             pile(unsigned(c.quads), c.quads, float(c.width) / c.scale, float(c.height) / c.scale);
