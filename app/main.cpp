@@ -139,8 +139,9 @@ int checkLevels(const CommandLine& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // First, before any worker thread has an arena.
+    // First, before any worker thread has an arena, and before anything uses SQLite.
     keepBigBlocksReturnable();
+    MySqilteObjec::tuneLibrary();
     CommandLine options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {

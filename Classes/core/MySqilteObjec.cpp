@@ -254,6 +254,14 @@ const SeedTable* seedTableNamed(const std::string& name) {
 
 }  // namespace
 
+// By default each connection sets aside room for twenty pages the first time it reads one,
+// and fills in a header on each: twenty fresh pages of memory a start faults in for a save
+// of four. Pages are allocated as they are read instead. A call once SQLite has started is
+// refused, and changes nothing.
+void MySqilteObjec::tuneLibrary() {
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
 std::unique_ptr<MySqilteObjec> MySqilteObjec::create() {
     std::unique_ptr<MySqilteObjec> object(new MySqilteObjec());
     object->initInfo();

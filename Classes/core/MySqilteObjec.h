@@ -48,6 +48,9 @@ public:
 
     // Builds the object and runs the first-run creation.
     static std::unique_ptr<MySqilteObjec> create();
+    // Sets up SQLite for the save, once, before the process opens its first connection and
+    // before any other thread uses SQLite (the start of main): no page cache set aside ahead.
+    static void tuneLibrary();
     ~MySqilteObjec();
     MySqilteObjec(const MySqilteObjec&) = delete;
     MySqilteObjec& operator=(const MySqilteObjec&) = delete;
