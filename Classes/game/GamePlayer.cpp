@@ -57,13 +57,15 @@ float GamePlayer::scaleForSizeType(int sizeType) {
     }
 }
 
-GamePlayer* GamePlayer::create(const eng::Vec2& position, int sizeType, int worldMode, b2World* world) {
-    return eng::createObject<GamePlayer>(position, sizeType, worldMode, world);
+GamePlayer* GamePlayer::create(const eng::Vec2& position, int sizeType, int worldMode, b2World* world,
+                               const std::string& character) {
+    return eng::createObject<GamePlayer>(position, sizeType, worldMode, world, character);
 }
 
 GamePlayer::~GamePlayer() = default;
 
-bool GamePlayer::init(const eng::Vec2& position, int sizeType, int worldMode, b2World* world) {
+bool GamePlayer::init(const eng::Vec2& position, int sizeType, int worldMode, b2World* world,
+                      const std::string& equipped) {
     if (!Node::init()) return false;
     status_ = PLAYER_ALIVE;
     startPosition_ = position;
@@ -82,7 +84,7 @@ bool GamePlayer::init(const eng::Vec2& position, int sizeType, int worldMode, b2
         return false;
     }
 
-    std::string character = equippedCharacterName();
+    std::string character = equipped;
     if (character.empty()) {
         eng::log("GamePlayer: the save database names no equipped character; showing player0");
         character = kFallbackCharacter;

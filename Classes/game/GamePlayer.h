@@ -43,11 +43,14 @@ public:
     static std::string equippedCharacterName();
 
     // worldMode 1: the level world (the hub's gameLayer); 0: the cave level-select world,
-    // which its owner passes as `world` (a world given here is used in either mode). Null when
-    // there is no world or the character picture is missing (one log line).
-    static GamePlayer* create(const eng::Vec2& position, int sizeType, int worldMode,
-                              b2World* world = nullptr);
-    bool init(const eng::Vec2& position, int sizeType, int worldMode, b2World* world);
+    // which its owner passes as `world` (a world given here is used in either mode).
+    // `character` is equippedCharacterName(), read once by the manager for all its players;
+    // empty shows the fallback character (one log line). Null when there is no world or the
+    // character picture is missing (one log line).
+    static GamePlayer* create(const eng::Vec2& position, int sizeType, int worldMode, b2World* world,
+                              const std::string& character);
+    bool init(const eng::Vec2& position, int sizeType, int worldMode, b2World* world,
+              const std::string& character);
     ~GamePlayer() override;
 
     // Once per frame, before the world step.
