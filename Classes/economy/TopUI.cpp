@@ -14,6 +14,8 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/render/ClippingNode.h"
+#include "engine/render/DrawNode.h"
 #include "engine/render/Label.h"
 #include "engine/render/LabelAtlas.h"
 #include "engine/render/Sprite.h"
@@ -31,6 +33,11 @@ constexpr const char* kNumberAtlas = "number/topUINumber.png";
 const eng::Vec2 kHeadTitle(140.f, 640.f);
 const eng::Vec2 kStaminaBottom(540.f, 660.f);
 const eng::Vec2 kCoinBottom(860.f, 660.f);
+// The round window of the head title's ring (the ring's centre, and a radius halfway through
+// its band): the whole character sprite is the head, and its hands and feet would hang out of
+// the ring without it.
+const eng::Vec2 kHeadWindowCentre = kHeadTitle + eng::Vec2(-80.f, 0.f);
+constexpr float kHeadWindowRadius = 40.f;
 
 // Counts are shown as they are kept, but a damaged save never shows a negative number.
 std::string shownNumber(int value) {
@@ -108,8 +115,7 @@ void TopUI::initResData() {
     sprite("menu/headBottom.png", kHeadTitle + eng::Vec2(-80.f, 0.f));
     const auto [name, id] = equippedCharacter();
     headPath_ = headImage(name);
-    head_ = button(headPath_.c_str(), "", kHeadTitle + eng::Vec2(-87.f, -10.f));
-    if (head_) head_->setScale(0.65f);
+    head_ = headButton(headPath_, callback);
     sprite("menu/headTitle.png", kHeadTitle);
     nameText_ = PlayerInfo::name(id);
     nameLabel_ = eng::Label::createWithTTF(nameText_, "font/HKYuanMini.ttf", 28.f);
@@ -139,6 +145,20 @@ void TopUI::initResData() {
     capLabel_ = number(shownNumber(hub->maxBodyPower), {530.f, 658.f}, kNumberAtlas);
     coinLabel_ = number(shownNumber(shownCoin_), {880.f, 658.f}, kNumberAtlas);
     if (coinLabel_) coinLabel_->setAnchorPoint({1.f, 0.5f});
+}
+
+eng::ui::Button* TopUI::headButton(const std::string& image,
+                                   const std::function<void(eng::Ref*, eng::ui::TouchEventType)>& callback) {
+    eng::ui::Button* b = panel::makeButton(image, "", "", callback);
+    if (!b) return nullptr;
+    b->setPosition(kHeadTitle + eng::Vec2(-87.f, -10.f));
+    b->setScale(0.65f);
+    eng::DrawNode* window = eng::DrawNode::create();
+    window->drawSolidCircle(kHeadWindowCentre, kHeadWindowRadius, 0.f, 64, eng::Color4F{1.f, 1.f, 1.f, 1.f});
+    eng::ClippingNode* clip = eng::ClippingNode::create(window);
+    clip->addChild(b);
+    addChild(clip);
+    return b;
 }
 
 void TopUI::checkNumberUpdate() {

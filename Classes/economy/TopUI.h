@@ -70,6 +70,9 @@ public:
 
 private:
     void initResData();
+    // The head button, seen only through the ring's round window.
+    eng::ui::Button* headButton(const std::string& image,
+                                const std::function<void(eng::Ref*, eng::ui::TouchEventType)>& callback);
     void showHead(const std::string& name, int id);
     void closeIrisToMainMenu();
 
