@@ -2,6 +2,12 @@
 add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic
                        $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wno-unused-parameter)
+# GCC 12's -Wrestrict misfires on libstdc++'s own string concatenation once it is inlined at
+# -O3 (a Release build: "literal" + std::string), reporting overlaps of 2^63 bytes.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(project_options INTERFACE -Wno-restrict)
+endif()
 if(JUMPGAME_WERROR)
   target_compile_options(project_options INTERFACE -Werror)
 endif()
