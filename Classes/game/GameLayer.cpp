@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "engine/base/Log.h"
+#include "engine/render/Animation.h"
 #include "game/AwardManager.h"
 #include "game/DoorManager.h"
 #include "game/GamePhysics.h"
@@ -98,6 +99,16 @@ void GameLayer::pauseGameLayer() {
 void GameLayer::resumeGameLayer() {
     Global::pauseOrResumeNode(this, false);
     resume();
+}
+
+eng::Animation* GameLayer::effectFrames(const std::string& firstFrame, int frameCount, int loops) {
+    const std::string key = firstFrame + '|' + std::to_string(frameCount) + '|' + std::to_string(loops);
+    auto found = effectFrames_.find(key);
+    if (found != effectFrames_.end()) return found->second.get();
+    eng::Animate* animate = Global::frameAnimation(firstFrame, frameCount, loops, 1.f / 15.f);
+    if (!animate) return nullptr;
+    // An animation is only read by the actions that play it, so every effect shares it.
+    return effectFrames_.emplace(key, animate->getAnimation()).first->second.get();
 }
 
 // Contacts only record what happened; bodies are never created or destroyed in here.

@@ -13,10 +13,14 @@
 #include <box2d/box2d.h>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
+#include "engine/base/Ref.h"
 #include "engine/core/Scene.h"
 
 namespace eng {
+class Animation;
 class Event;
 class Touch;
 }  // namespace eng
@@ -71,6 +75,11 @@ public:
     void touchMoved(eng::Touch* touch, eng::Event* event, int id) {}
     void TouchEnded(eng::Touch* touch, eng::Event* event, int id) {}
 
+    // The frames of an effect the level shows again and again (the smoke of a landing, of a
+    // death), built at its first use in the level: "<first frame>" and its numbered followers,
+    // 1/15 s each, `loops` times. Null when none of its pictures load (logged each time).
+    eng::Animation* effectFrames(const std::string& firstFrame, int frameCount, int loops);
+
     // b2ContactListener; called by the world during the step.
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
@@ -79,6 +88,7 @@ public:
 
 private:
     std::unique_ptr<b2World> world_;
+    std::unordered_map<std::string, eng::RefPtr<eng::Animation>> effectFrames_;
     MapManager* mapManager_ = nullptr;
     MoveableObstacleManager* blockManager_ = nullptr;
     MoveableSwitchManager* switchManager_ = nullptr;

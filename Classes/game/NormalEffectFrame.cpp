@@ -3,7 +3,10 @@
 #include "core/Global.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
+#include "engine/render/Animation.h"
 #include "engine/render/Sprite.h"
+#include "game/GameLayer.h"
+#include "game/LevelObjects.h"
 
 NormalEffectFrame* NormalEffectFrame::create(const std::string& firstFrame, int frameCount, int loops,
                                              const eng::Vec2& position, std::function<void()> onFinished) {
@@ -25,7 +28,12 @@ bool NormalEffectFrame::init(const std::string& firstFrame, int frameCount, int 
     addChild(sprite_);
 
     eng::FiniteTimeAction* animation = nullptr;
-    Global::createActionForFrameSprite(animation, firstFrame, frameCount, loops);
+    if (GameLayer* level = levelobjects::gameLayer()) {
+        if (eng::Animation* frames = level->effectFrames(firstFrame, frameCount, loops))
+            animation = eng::Animate::create(frames);
+    } else {
+        Global::createActionForFrameSprite(animation, firstFrame, frameCount, loops);
+    }
     if (!animation) {
         eng::log("NormalEffectFrame: no frames for %s; the effect only waits", firstFrame.c_str());
         animation = eng::DelayTime::create(kFrameDelay * float(frameCount) * float(loops < 1 ? 1 : loops));

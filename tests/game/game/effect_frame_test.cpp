@@ -3,9 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "core/Global.h"
+#include "engine/render/Animation.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrame.h"
 #include "engine/render/TextureCache.h"
+#include "game/GameLayer.h"
 #include "game/NormalEffectFrame.h"
+#include "tests/game/game/LevelTestSupport.h"
 #include "tests/support/DirectorFixture.h"
 #include "tests/support/TestEnv.h"
 
@@ -83,6 +88,39 @@ TEST_F(EffectFrame, HiddenOrWithoutPicturesItStillLastsItsLength) {
         EXPECT_EQ(finished, 1) << c.name;
         EXPECT_TRUE(scene->getChildren().empty()) << c.name;
     }
+}
+
+// In a level the effects share the frames the level built for the first of them, and each
+// still plays them from its own start and goes away.
+class EffectFrameInLevel : public leveltest::LevelFixture {};
+
+TEST_F(EffectFrameInLevel, EffectsOfALevelShareItsFramesAndPlayFromTheirOwnStart) {
+    ASSERT_NE(startLevel(1), nullptr);
+    GameLayer* level = Global::getInstance()->gameLayer;
+    ASSERT_NE(level, nullptr);
+    const std::string first = "effects/otherEffect/destroySmoke0.png";
+    eng::Animation* frames = level->effectFrames(first, 7, 1);
+    if (!frames) GTEST_SKIP() << "effect images are not generated in this build";
+    EXPECT_EQ(level->effectFrames(first, 7, 1), frames);
+    EXPECT_NE(level->effectFrames(first, 4, 1), frames) << "another length is another animation";
+    ASSERT_EQ(frames->getFrames().size(), 7u);
+
+    // Held here too, so that they can be asked after they took themselves out.
+    eng::RefPtr<NormalEffectFrame> early = NormalEffectFrame::create(first, 7, 1, {100.f, 50.f}, nullptr);
+    ASSERT_NE(early.get(), nullptr);
+    level->addChild(early.get());
+    step(8);  // two pictures on
+    eng::RefPtr<NormalEffectFrame> late = NormalEffectFrame::create(first, 7, 1, {200.f, 50.f}, nullptr);
+    ASSERT_NE(late.get(), nullptr);
+    level->addChild(late.get());
+    step(1);
+    EXPECT_EQ(early->getEffectSprite()->getTexture(), frames->getFrames()[2]->getTexture());
+    EXPECT_EQ(late->getEffectSprite()->getTexture(), frames->getFrames()[0]->getTexture());
+    step(19);  // the early one's 28th step
+    EXPECT_EQ(early->getParent(), nullptr);
+    EXPECT_EQ(late->getParent(), level);
+    step(8);
+    EXPECT_EQ(late->getParent(), nullptr);
 }
 
 }  // namespace
