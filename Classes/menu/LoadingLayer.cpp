@@ -208,11 +208,11 @@ std::function<void()> LoadingLayer::guarded(void (LoadingLayer::*step)()) {
     };
 }
 
-// The sounds are spread among the images: their decoder takes one file at a time, so ten of them
-// asked for together would hold ten workers waiting on each other, and asked for after the
-// images they would trail them. They go among the first half: one after another they take
-// about as long as all the images on every other worker, so spread over all of them the last
-// ones would still be decoding when the images are done.
+// The sounds are spread among the images: their decoder takes one file at a time (they queue
+// up for one worker, see MySoundClass), and asked for after the images they would trail them.
+// They go among the first half: one after another they take about as long as all the images
+// on every other worker, so spread over all of them the last ones would still be decoding
+// when the images are done. (Asking for all of them first measured no better.)
 void LoadingLayer::startPreloads() {
     if (work_.prefetchImage)
         for (const std::string& file : screenFiles()) work_.prefetchImage(file);
