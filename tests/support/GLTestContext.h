@@ -37,6 +37,11 @@ bool renderRequired();
         }                                        \
     } while (false)
 
+// Pixel at a design point (y up) of a read-back image.
+inline uint32_t pixelUp(const eng::Image& image, int x, int y) {
+    return image.pixelAt(x, image.getHeight() - 1 - y);
+}
+
 // A running scene whose director draws with the GL renderer.
 class GLRenderTest : public ::testing::Test {
 protected:
@@ -48,10 +53,7 @@ protected:
     // drawn the window's way (opaque draws first).
     std::unique_ptr<eng::Image> render(eng::Node* root, int w, int h,
                                        eng::Color4F clear = eng::Color4F{0.f, 0.f, 0.f, 1.f});
-    // Pixel at a design point (y up) of a read-back image.
-    static uint32_t at(const eng::Image& image, int x, int y) {
-        return image.pixelAt(x, image.getHeight() - 1 - y);
-    }
+    static uint32_t at(const eng::Image& image, int x, int y) { return pixelUp(image, x, y); }
 
     eng::SdlGLContext* ctx = nullptr;
     eng::Director* director = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/OcclusionMask.h"
 #include "engine/render/Texture2D.h"
+#include "tests/support/QuietGraphicsDevice.h"
 
 namespace {
 
@@ -160,24 +161,6 @@ TEST(AlphaCoverage, OpaqueRowsHoldOnlyOpaqueTexelsInsideTheRectangle) {
     EXPECT_TRUE(eng::AlphaCoverage().opaqueRows(eng::Rect(0, 0, 8, 8)).spans.empty());
 }
 
-// Textures keep their coverage only with a graphics device; this one stores nothing.
-class SilentDevice : public eng::GraphicsDevice {
-public:
-    uint32_t createTexture(int, int, const uint8_t*, bool) override { return 1; }
-    void setTextureFilter(uint32_t, bool) override {}
-    void deleteTexture(uint32_t) override {}
-    uint32_t createProgram(const std::string&, const std::string&,
-                           const std::vector<std::pair<std::string, int>>&) override {
-        return 0;
-    }
-    int getUniformLocation(uint32_t, const std::string&) override { return -1; }
-    void deleteProgram(uint32_t) override {}
-    uint32_t createFramebuffer(uint32_t, int, int, bool) override { return 0; }
-    void deleteFramebuffer(uint32_t) override {}
-    bool readPixels(uint32_t, int, int, int, int, std::vector<uint8_t>&) override { return false; }
-    uint32_t getError() override { return 0; }
-};
-
 // A 4 × 4 atlas of 64 × 64 discs (opaque middles, soft rims, a few soft specks inside), and a
 // seeded pile of quads drawn from it: fractional places, scales, flips in x and y, some
 // sub-rectangles, some wholly opaque quads, some that do not cover, a few turned ones.
@@ -236,7 +219,8 @@ protected:
         return entries;
     }
 
-    SilentDevice device_;
+    // Textures keep their coverage only with a graphics device; this one stores nothing.
+    rendertest::QuietGraphicsDevice device_;
     eng::RefPtr<eng::Texture2D> texture_;
     std::vector<uint8_t> alpha_;
 };

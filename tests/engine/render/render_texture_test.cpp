@@ -6,22 +6,16 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
+#include "tests/support/QuietGraphicsDevice.h"
 #include "tests/support/RenderTestUtil.h"
 
 namespace {
 
 // Keeps the framebuffers made and not yet deleted.
-class FramebufferDevice : public eng::GraphicsDevice {
+class FramebufferDevice : public rendertest::QuietGraphicsDevice {
 public:
     uint32_t createTexture(int, int, const uint8_t*, bool) override { return ++lastName; }
-    void setTextureFilter(uint32_t, bool) override {}
     void deleteTexture(uint32_t name) override { deletedTextures.insert(name); }
-    uint32_t createProgram(const std::string&, const std::string&,
-                           const std::vector<std::pair<std::string, int>>&) override {
-        return 0;
-    }
-    int getUniformLocation(uint32_t, const std::string&) override { return -1; }
-    void deleteProgram(uint32_t) override {}
     uint32_t createFramebuffer(uint32_t, int, int, bool depth) override {
         live.insert(++lastName);
         withDepth[lastName] = depth;
@@ -30,8 +24,6 @@ public:
     void deleteFramebuffer(uint32_t name) override {
         EXPECT_EQ(live.erase(name), 1u) << "framebuffer " << name << " deleted twice or never made";
     }
-    bool readPixels(uint32_t, int, int, int, int, std::vector<uint8_t>&) override { return false; }
-    uint32_t getError() override { return 0; }
     uint32_t lastName = 0;
     std::set<uint32_t> live;
     std::map<uint32_t, bool> withDepth;

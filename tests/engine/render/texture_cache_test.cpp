@@ -9,6 +9,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "tests/support/BusyWorkers.h"
+#include "tests/support/QuietGraphicsDevice.h"
 #include "tests/support/RenderTestUtil.h"
 
 namespace {
@@ -16,24 +17,12 @@ namespace {
 class TextureCacheThreadTest : public rendertest::HeadlessRenderTest {};
 
 // A graphics device that only counts what is uploaded.
-class CountingDevice : public eng::GraphicsDevice {
+class CountingDevice : public rendertest::QuietGraphicsDevice {
 public:
     uint32_t createTexture(int width, int height, const uint8_t*, bool) override {
         uploads.push_back(size_t(width) * size_t(height) * 4);
         return uint32_t(uploads.size());
     }
-    void setTextureFilter(uint32_t, bool) override {}
-    void deleteTexture(uint32_t) override {}
-    uint32_t createProgram(const std::string&, const std::string&,
-                           const std::vector<std::pair<std::string, int>>&) override {
-        return 0;
-    }
-    int getUniformLocation(uint32_t, const std::string&) override { return -1; }
-    void deleteProgram(uint32_t) override {}
-    uint32_t createFramebuffer(uint32_t, int, int, bool) override { return 0; }
-    void deleteFramebuffer(uint32_t) override {}
-    bool readPixels(uint32_t, int, int, int, int, std::vector<uint8_t>&) override { return false; }
-    uint32_t getError() override { return 0; }
     std::vector<size_t> uploads;  // bytes of each texture made
 };
 

@@ -15,8 +15,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
-#include "tests/game/menu/MenuTestSupport.h"
-#include "tests/support/GLTestContext.h"
+#include "tests/game/menu/MenuRenderFixture.h"
 
 namespace {
 
@@ -24,38 +23,12 @@ namespace {
 const eng::Vec2 kRingCentre(60.f, 640.f);
 constexpr float kRingOuterRadius = 43.f;
 
-class TopBarRenderTest : public menutest::MenuFixture {
+class TopBarRenderTest : public menutest::MenuRenderFixture {
 protected:
     void SetUp() override {
-        ctx = rendertest::glContext();
-        RENDER_TEST_NEEDS(ctx, "no display for an OpenGL ES context");
-        MenuFixture::SetUp();
-        eng::Director* d = eng::Director::getInstance();
-        d->setRenderer(ctx->renderer());
-        ctx->renderer()->setDesignSize(d->getWinSize());
-        Global::getInstance()->bodyPowerTimeStarted = true;
+        MenuRenderFixture::SetUp();
+        if (ctx) Global::getInstance()->bodyPowerTimeStarted = true;
     }
-    void TearDown() override {
-        if (!ctx) return;
-        EXPECT_EQ(ENG_CHECK_GL_ERROR(), 0u);
-        MenuFixture::TearDown();
-        eng::TextureCache::getInstance()->removeAllTextures();
-        eng::SpriteFrameCache::getInstance()->removeSpriteFrames();
-        eng::AutoreleasePool::instance().drain();
-    }
-
-    std::unique_ptr<eng::Image> capture() {
-        eng::RenderTexture* rt = eng::RenderTexture::create(1280, 720);
-        if (!rt) return nullptr;
-        rt->captureRunningScene();
-        return rt->newImage();
-    }
-
-    static uint32_t at(const eng::Image& image, int x, int y) {
-        return image.pixelAt(x, image.getHeight() - 1 - y);
-    }
-
-    eng::SdlGLContext* ctx = nullptr;
 };
 
 TEST_F(TopBarRenderTest, EveryCharactersHeadIsSeenOnlyInsideTheRing) {

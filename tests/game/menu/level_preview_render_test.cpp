@@ -20,8 +20,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "menu/ConfirmEnterPass.h"
-#include "tests/game/menu/MenuTestSupport.h"
-#include "tests/support/GLTestContext.h"
+#include "tests/game/menu/MenuRenderFixture.h"
 
 namespace {
 
@@ -29,41 +28,13 @@ using rendertest::blue;
 using rendertest::green;
 using rendertest::red;
 
-class LevelPreviewRenderTest : public menutest::MenuFixture {
+class LevelPreviewRenderTest : public menutest::MenuRenderFixture {
 protected:
-    void SetUp() override {
-        ctx = rendertest::glContext();
-        RENDER_TEST_NEEDS(ctx, "no display for an OpenGL ES context");
-        MenuFixture::SetUp();
-        eng::Director* d = eng::Director::getInstance();
-        d->setRenderer(ctx->renderer());
-        ctx->renderer()->setDesignSize(d->getWinSize());
-    }
-    void TearDown() override {
-        if (!ctx) return;
-        EXPECT_EQ(ENG_CHECK_GL_ERROR(), 0u);
-        MenuFixture::TearDown();
-        eng::TextureCache::getInstance()->removeAllTextures();
-        eng::SpriteFrameCache::getInstance()->removeSpriteFrames();
-        eng::AutoreleasePool::instance().drain();
-    }
-
     // The panel of a level, opened on an empty scene and grown to its full size.
     ConfirmEnterPass* openPanel(int level) {
         runEmptyScene()->addChild(ConfirmEnterPass::create(level));
         step(frames(0.6f));
         return menutest::findNode<ConfirmEnterPass>(running());
-    }
-
-    std::unique_ptr<eng::Image> capture() {
-        eng::RenderTexture* rt = eng::RenderTexture::create(1280, 720);
-        if (!rt) return nullptr;
-        rt->captureRunningScene();
-        return rt->newImage();
-    }
-
-    static uint32_t at(const eng::Image& image, int x, int y) {
-        return image.pixelAt(x, image.getHeight() - 1 - y);
     }
 
     // The marker sprites of the preview showing this picture.
@@ -100,8 +71,6 @@ protected:
             }
         return changed;
     }
-
-    eng::SdlGLContext* ctx = nullptr;
 };
 
 // One level of each chapter with one player, and levels with two and three players on lanes
