@@ -46,6 +46,18 @@ eng::ui::Button* makeButton(const std::string& normal, const std::string& presse
     return button;
 }
 
+eng::ui::Button* addBackButton(eng::Node* owner, std::function<void()> onBack) {
+    eng::ui::Button* back = makeButton("menu/backBtn.png", "", "",
+                                       [onBack = std::move(onBack)](eng::Ref*, eng::ui::TouchEventType type) {
+                                           if (type == eng::ui::TouchEventType::BEGAN) playButtonSound();
+                                           if (type == eng::ui::TouchEventType::ENDED && onBack) onBack();
+                                       });
+    if (!back) return nullptr;
+    back->setPosition(1200.f, 660.f);
+    owner->addChild(back);
+    return back;
+}
+
 eng::Node* showNotEnoughCoins(eng::Node* owner) {
     eng::Sprite* notice = eng::Sprite::create(kNotEnoughCoins);
     if (!notice) return nullptr;

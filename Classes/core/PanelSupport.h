@@ -42,6 +42,10 @@ eng::ui::Button* makeButton(const std::string& normal, const std::string& presse
                             const std::string& disabled,
                             std::function<void(eng::Ref* sender, eng::ui::TouchEventType type)> callback);
 
+// The back button "menu/backBtn.png" at (1200, 660) on owner, where the top bar has it on the
+// menus: the button sound on began, onBack on ended. Null when the image is missing.
+eng::ui::Button* addBackButton(eng::Node* owner, std::function<void()> onBack);
+
 // The rising notice that answers too few coins everywhere: shown at (640, 360) on owner, it
 // moves up 88 while fading to opacity 100 over 0.36 s after 0.1 s, then removes itself.
 eng::Node* showNotEnoughCoins(eng::Node* owner);

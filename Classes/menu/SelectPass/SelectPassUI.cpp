@@ -13,15 +13,8 @@ bool SelectPassUI::init() {
     controls_ = GameUILayer::create(GameUILayer::kSelectPassMode);
     if (!controls_) return false;
     addChild(controls_);
-    // Where the top bar of the other menus has its back button, for a player with only a mouse.
-    back_ = panel::makeButton("menu/backBtn.png", "", "", [this](eng::Ref*, eng::ui::TouchEventType type) {
-        if (type == eng::ui::TouchEventType::BEGAN) panel::playButtonSound();
-        if (type == eng::ui::TouchEventType::ENDED) goBack();
-    });
-    if (back_) {
-        back_->setPosition(1200.f, 660.f);
-        addChild(back_);
-    }
+    // Where the top bar has its back button on the other menus, for a player with only a mouse.
+    back_ = panel::addBackButton(this, [this] { goBack(); });
     panel::listenKeys(
         this,
         [this](eng::KeyCode key, bool pressed) {

@@ -75,14 +75,7 @@ bool SmallSelectPass::init(int caveIndex) {
     }
 
     // As on the cave itself, a back button for a player with only a mouse.
-    back_ = panel::makeButton("menu/backBtn.png", "", "", [this](eng::Ref*, eng::ui::TouchEventType type) {
-        if (type == eng::ui::TouchEventType::BEGAN) panel::playButtonSound();
-        if (type == eng::ui::TouchEventType::ENDED) goBack();
-    });
-    if (back_) {
-        back_->setPosition(1200.f, 660.f);
-        addChild(back_);
-    }
+    back_ = panel::addBackButton(this, [this] { goBack(); });
 
     // The choice starts on the level being played, else on the cave's last open level.
     int start = int(buttons_.size()) - 1;
