@@ -77,38 +77,29 @@ void GameUILayer::initButtonAndOther() {
     if (TeachLayer::hasCardForLevel(Global::getInstance()->getPassIndex()))
         teach_ = button("teachLayer/teachButton.png", {1220.f, 510.f});
 
-    auto control = [this](const char* image, eng::Vec2 at, float rotation) {
-        eng::Sprite* s = eng::Sprite::create(image);
-        if (s) {
-            s->setPosition(at);
-            s->setRotation(rotation);
-            s->setOpacity(kIdleOpacity);
-            addChild(s);
-        }
-        return s;
-    };
-    left_ = control("gameUI/directionBtn.png", {100.f, 100.f}, 180.f);
-    right_ = control("gameUI/directionBtn.png", {300.f, 100.f}, 0.f);
-    jump_ = control("gameUI/directionJump.png", {1160.f, 100.f}, 0.f);
+    left_ = addControl("gameUI/directionBtn.png", {100.f, 100.f}, 180.f);
+    right_ = addControl("gameUI/directionBtn.png", {300.f, 100.f}, 0.f);
+    jump_ = addControl("gameUI/directionJump.png", {1160.f, 100.f}, 0.f);
     initPlayerBlood();
 }
 
 void GameUILayer::initSelectPassUI() {
     // The cave's player walks and jumps with these, so they look and light up as in a level:
     // a third arrow that jumps would read as a second "right".
-    auto control = [this](const char* image, eng::Vec2 at, float rotation) {
-        eng::Sprite* s = eng::Sprite::create(image);
-        if (s) {
-            s->setPosition(at);
-            s->setRotation(rotation);
-            s->setOpacity(kIdleOpacity);
-            addChild(s);
-        }
-        return s;
-    };
-    left_ = control("gameUI/directionBtn.png", {100.f, 100.f}, 180.f);
-    right_ = control("gameUI/directionBtn.png", {300.f, 100.f}, 0.f);
-    jump_ = control("gameUI/directionJump.png", {1190.f, 100.f}, 0.f);
+    left_ = addControl("gameUI/directionBtn.png", {100.f, 100.f}, 180.f);
+    right_ = addControl("gameUI/directionBtn.png", {300.f, 100.f}, 0.f);
+    jump_ = addControl("gameUI/directionJump.png", {1190.f, 100.f}, 0.f);
+}
+
+eng::Sprite* GameUILayer::addControl(const char* image, eng::Vec2 at, float rotation) {
+    eng::Sprite* s = eng::Sprite::create(image);
+    if (s) {
+        s->setPosition(at);
+        s->setRotation(rotation);
+        s->setOpacity(kIdleOpacity);
+        addChild(s);
+    }
+    return s;
 }
 
 void GameUILayer::initPlayerBlood() {

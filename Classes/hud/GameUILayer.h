@@ -86,6 +86,8 @@ private:
     void initButtonAndOther();
     void initSelectPassUI();
     void initPlayerBlood();
+    // One arrow or jump control at its idle opacity; null when its picture is missing.
+    eng::Sprite* addControl(const char* image, eng::Vec2 at, float rotation);
     void initBlenkForRestartLevel();
     void scheduleForEnterBlenk();
     void checkBlenkActino();
