@@ -28,13 +28,17 @@ size_t mappedBytes() {
 // size would then come out of an arena, which keeps its pages.
 TEST(MemoryTuningTest, BigBlocksKeepTheirOwnMappingAfterOneIsFreed) {
     ASSERT_TRUE(keepBigBlocksReturnable());
+    // A block that a free chunk of the heap can hold is served from it, mapping or not, and
+    // tests that ran before in this process may have left such chunks: the block is made
+    // bigger than everything free in the heap, so only the threshold decides where it goes.
     constexpr size_t kPicture = 4 * 1024 * 1024;  // a 1024 × 1024 RGBA picture
+    const size_t size = kPicture + mallinfo2().fordblks;
     for (int round = 0; round < 3; ++round) {
         const size_t before = mappedBytes();
-        void* volatile block = std::malloc(kPicture);  // kept, whatever the optimiser sees
+        void* volatile block = std::malloc(size);  // kept, whatever the optimiser sees
         ASSERT_NE(block, nullptr);
-        std::memset(block, round, kPicture);
-        EXPECT_GE(mappedBytes(), before + kPicture) << "round " << round;
+        std::memset(block, round, size);
+        EXPECT_GE(mappedBytes(), before + size) << "round " << round;
         std::free(block);
         EXPECT_LE(mappedBytes(), before) << "freed, its pages go back; round " << round;
     }
