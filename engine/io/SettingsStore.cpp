@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/core/JobQueue.h"
 #include "engine/io/FileUtils.h"
 
 namespace eng {
@@ -84,14 +85,32 @@ size_t parse(const std::string& text, std::map<std::string, std::string>& values
 
 SettingsStore* SettingsStore::getInstance() {
     std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (!g_store) g_store = new SettingsStore();
+    if (!g_store) {
+        g_store = new SettingsStore();
+        // A run that ends without shutting the job queue down (an early return from main)
+        // still gets its last change into the file.
+        static const bool flushAtExit = [] {
+            std::atexit([] {
+                std::lock_guard<std::mutex> atExit(g_instanceMutex);
+                if (g_store) g_store->flush();
+            });
+            return true;
+        }();
+        (void)flushAtExit;
+    }
     return g_store;
 }
 
 void SettingsStore::destroyInstance() {
     std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (g_store) g_store->flush();
     delete g_store;
     g_store = nullptr;
+}
+
+void SettingsStore::flush() {
+    std::unique_lock<std::mutex> lock(writeMutex_);
+    written_.wait(lock, [this] { return !writing_; });
 }
 
 std::string SettingsStore::filePath() const {
@@ -123,7 +142,32 @@ void SettingsStore::saveLocked() {
     std::string text = std::string(header()) + "\n";
     for (const auto& [key, value] : values_) text += key + "=" + value + "\n";
     text += std::string(kFooter) + "\n";
-    FileUtils::writeFileAtomically(filePath(), text);
+    bool startWriter = false;
+    {
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        pending_ = PendingWrite{filePath(), std::move(text)};
+        startWriter = !writing_;
+        writing_ = true;
+    }
+    // Once the queue has shut down, the job runs here and now, which takes only writeMutex_.
+    if (startWriter) JobQueue::getInstance()->post([this] { writePending(); });
+}
+
+void SettingsStore::writePending() {
+    for (;;) {
+        PendingWrite write;
+        {
+            std::lock_guard<std::mutex> lock(writeMutex_);
+            if (!pending_) {
+                writing_ = false;
+                written_.notify_all();
+                return;
+            }
+            write = std::move(*pending_);
+            pending_.reset();
+        }
+        FileUtils::writeFileAtomically(write.path, write.text);
+    }
 }
 
 bool SettingsStore::getBoolForKey(const std::string& key, bool defaultValue) {

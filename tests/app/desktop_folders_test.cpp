@@ -46,6 +46,7 @@ TEST_F(DesktopFoldersTest, XdgFoldersHoldDataAndSettingsApart) {
     EXPECT_EQ(eng::FileUtils::getInstance()->getWritablePath(), folders.data);
     EXPECT_EQ(eng::FileUtils::getInstance()->getConfigPath(), folders.config);
     eng::SettingsStore::getInstance()->setIntegerForKey("soundVolume", 4);
+    eng::SettingsStore::getInstance()->flush();
     EXPECT_TRUE(fs::exists(folders.config + "settings.ini"));
     EXPECT_FALSE(fs::exists(folders.data + "settings.ini"));
     EXPECT_TRUE(fs::exists(folders.data + "jumpgame.log"));
@@ -69,6 +70,7 @@ TEST_F(DesktopFoldersTest, OldSettingsMoveOnceAndNothingIsLost) {
     eng::SettingsStore::destroyInstance();
     eng::SettingsStore::getInstance()->setIntegerForKey("LingQu_Type", 2);
     eng::SettingsStore::getInstance()->setBoolForKey("initSqlite", true);
+    eng::SettingsStore::getInstance()->flush();
     const std::string before = read(oldDir + "settings.ini");
     ASSERT_FALSE(before.empty());
     eng::SettingsStore::destroyInstance();

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/JobQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
 #include "tests/support/TestEnv.h"
@@ -142,6 +144,7 @@ TEST_F(SettingsStoreTest, EmptyOrHugeFileReadsEmpty) {
         EXPECT_EQ(logs.lines().size(), 1u);
         s->setIntegerForKey("coins", 8);
         EXPECT_EQ(s->getIntegerForKey("coins"), 8);
+        s->flush();
         EXPECT_EQ(std::filesystem::file_size(path) != c.size, c.replaced);
         EXPECT_EQ(restart()->getIntegerForKey("coins"), c.replaced ? 8 : 0);
     }
@@ -152,6 +155,7 @@ TEST_F(SettingsStoreTest, EmptyOrHugeFileReadsEmpty) {
 TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsLeftAlone) {
     std::string path = SettingsStore::getInstance()->filePath();
     SettingsStore::getInstance()->setIntegerForKey("volume", 3);
+    SettingsStore::getInstance()->flush();
     const std::string kept = readAll(path);
     struct Case {
         const char* what;
@@ -184,6 +188,7 @@ TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsLeftAlone) {
         s->setBoolForKey("other", true);
         EXPECT_EQ(logs.count("cannot read " + path), 1u);
         EXPECT_EQ(s->getIntegerForKey("volume"), 9) << "this run still sees its changes";
+        s->flush();
         c.undo(path);
         EXPECT_EQ(readAll(path), kept);
         EXPECT_EQ(restart()->getIntegerForKey("volume"), 3);
@@ -197,6 +202,7 @@ TEST_F(SettingsStoreTest, WriteLeavesNoTemporaryFileAndKeysStayOnTheirLines) {
     s->setIntegerForKey("bad\nkey", 1);
     EXPECT_EQ(logs.count("invalid key"), 2u);
     s->setIntegerForKey("good", 1);
+    s->flush();
     EXPECT_FALSE(std::filesystem::exists(s->filePath() + ".tmp"));
     EXPECT_EQ(readAll(s->filePath()).find("bad"), std::string::npos);
 }
@@ -212,6 +218,7 @@ TEST_F(SettingsStoreTest, SeveralKeysLandTogetherAndAnUnchangedBatchLeavesTheFil
     testenv::LogCapture logs;
     s->setIntegersForKeys({{"minutes", 2}, {"bad=key", 1}, {"seconds", 59}, {"kept", 7}});
     EXPECT_EQ(logs.count("invalid key \"bad=key\""), 1u);
+    s->flush();
     EXPECT_EQ(readAll(s->filePath()).find("bad"), std::string::npos);
 
     // Every rewrite replaces the file (written aside, then renamed over it): a batch that
@@ -220,8 +227,10 @@ TEST_F(SettingsStoreTest, SeveralKeysLandTogetherAndAnUnchangedBatchLeavesTheFil
     ASSERT_NE(written, 0u);
     s->setIntegersForKeys({{"minutes", 2}, {"seconds", 59}, {"bad\nkey", 3}});
     s->setIntegersForKeys({});
+    s->flush();
     EXPECT_EQ(inodeOf(s->filePath()), written);
     s->setIntegersForKeys({{"seconds", 58}});
+    s->flush();
     EXPECT_NE(inodeOf(s->filePath()), written);
 
     SettingsStore* again = restart();
@@ -245,6 +254,53 @@ TEST_F(SettingsStoreThreadTest, WritesFromSeveralThreads) {
     for (auto& th : threads) th.join();
     SettingsStore* s = restart();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(s->getIntegerForKey("k" + std::to_string(t)), 20);
+}
+
+// The file is written on the job queue: with every worker held, a change returns at once and
+// the file is not touched yet; changes made meanwhile are folded into one write, and flush()
+// returns once the newest values are in the file.
+TEST_F(SettingsStoreThreadTest, ChangesDoNotWaitForTheDiskAndFoldIntoOneWrite) {
+    SettingsStore* s = SettingsStore::getInstance();
+    s->setIntegerForKey("seconds", 1);
+    s->flush();
+    const std::string first = readAll(s->filePath());
+    ASSERT_NE(first.find("seconds=1\n"), std::string::npos);
+
+    eng::JobQueue* queue = eng::JobQueue::getInstance();
+    queue->waitUntilIdle();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const unsigned held = queue->workerCount();
+    for (unsigned i = 0; i < held; ++i) queue->post([released] { released.wait(); });
+
+    for (int second = 2; second <= 30; ++second) s->setIntegerForKey("seconds", second);
+    s->setIntegersForKeys({{"minutes", 4}, {"seconds", 59}});
+    EXPECT_EQ(s->getIntegerForKey("seconds"), 59) << "the store answers from what it holds";
+    EXPECT_EQ(readAll(s->filePath()), first) << "nothing written while the workers are held";
+    EXPECT_EQ(queue->pendingCount(), size_t(held) + 1) << "one write queued for all the changes";
+
+    release.set_value();
+    s->flush();
+    const std::string last = readAll(s->filePath());
+    EXPECT_NE(last.find("seconds=59\n"), std::string::npos);
+    EXPECT_NE(last.find("minutes=4\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(s->filePath() + ".tmp"));
+    queue->waitUntilIdle();
+}
+
+// What a change asks for lands before the store goes, whether the queue still runs or not.
+TEST_F(SettingsStoreThreadTest, DestroyingTheStoreWaitsForItsWrite) {
+    eng::JobQueue* queue = eng::JobQueue::getInstance();
+    queue->waitUntilIdle();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (unsigned i = 0; i < queue->workerCount(); ++i) queue->post([released] { released.wait(); });
+    SettingsStore::getInstance()->setIntegerForKey("volume", 6);
+    std::thread releaser([&release] { release.set_value(); });
+    SettingsStore::destroyInstance();
+    releaser.join();
+    EXPECT_EQ(SettingsStore::getInstance()->getIntegerForKey("volume"), 6);
+    queue->waitUntilIdle();
 }
 
 }  // namespace
