@@ -31,6 +31,24 @@ void main() {
 }
 )";
 
+const char* kTextureVertex = R"(attribute vec4 a_position;
+attribute vec2 a_texCoord;
+uniform mat4 u_projection;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_Position = u_projection * a_position;
+    v_texCoord = a_texCoord;
+}
+)";
+
+const char* kTextureFragment = R"(precision mediump float;
+varying mediump vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
 const char* kAlphaTestFragment = R"(precision mediump float;
 varying lowp vec4 v_color;
 varying mediump vec2 v_texCoord;
@@ -299,6 +317,7 @@ GLProgramCache::GLProgramCache() {
     add(GLProgram::SHADER_POSITION_TEXTURE_COLOR_ALPHA_TEST, kStandardVertex, kAlphaTestFragment);
     add(GLProgram::SHADER_POSITION_COLOR, kColorVertex, kColorFragment);
     add(GLProgram::SHADER_POSITION_UNIFORM_COLOR, kUniformColorVertex, kUniformColorFragment);
+    add(GLProgram::SHADER_POSITION_TEXTURE, kTextureVertex, kTextureFragment);
     if (GLProgram* p = getGLProgram(GLProgram::SHADER_POSITION_UNIFORM_COLOR)) {
         p->setUniformVec4("u_color", 1.f, 1.f, 1.f, 1.f);
         p->setUniformFloat("u_pointSize", 1.f);

@@ -37,6 +37,10 @@ public:
     static constexpr const char* SHADER_POSITION_COLOR = "eng.positionColor";
     // Positions in one colour: uniforms "u_color" (vec4) and "u_pointSize" (float).
     static constexpr const char* SHADER_POSITION_UNIFORM_COLOR = "eng.positionUniformColor";
+    // Textured without the vertex colour: what the standard program draws when every vertex
+    // is opaque white (the colour multiplies by one), with less to interpolate for a software
+    // rasterizer. The renderer picks it for such batches itself.
+    static constexpr const char* SHADER_POSITION_TEXTURE = "eng.positionTexture";
 
     // The standard vertex shader for textured, coloured quads (passes v_color, v_texCoord).
     static const char* standardVertexSource();

@@ -116,11 +116,13 @@ struct GLES2Renderer::State {
         float x, y, z, u, v;
         Color4B color;
     };
-    // A run of vertices and indices (relative to the run) drawn with one key.
+    // A run of vertices and indices (relative to the run) drawn with one key. `white`: with
+    // fill saving, every vertex is opaque white, so the colour can be left out of the drawing.
     struct Run {
         Key key;
         uint32_t firstVertex = 0, vertexCount = 0;
         uint32_t firstIndex = 0, indexCount = 0;
+        bool white = true;
     };
     // The segment being collected: blended draws in order; opaque draws one run each, drawn
     // nearest first before the blended ones.
@@ -393,7 +395,12 @@ GLES2Renderer::Placed GLES2Renderer::submit(const Texture2D* texture, GLProgram*
     vertices.resize(vertexAt + count);
     indices.resize(indexAt + indexCount);
     State::GpuVertex* to = vertices.data() + vertexAt;
-    for (size_t i = 0; i < count; ++i) to[i] = {v[i].x, v[i].y, z, v[i].u, v[i].v, v[i].color};
+    bool white = isFillSaving();
+    for (size_t i = 0; i < count; ++i) {
+        to[i] = {v[i].x, v[i].y, z, v[i].u, v[i].v, v[i].color};
+        white = white && v[i].color == Color4B{};
+    }
+    run.white = run.white && white;
     uint16_t* toIndex = indices.data() + indexAt;
     for (size_t i = 0; i < indexCount; ++i) toIndex[i] = uint16_t(base + idx[i]);
     run.vertexCount += uint32_t(count);
@@ -542,8 +549,13 @@ namespace {
 struct Binder {
     GLES2Renderer::State& s;
 
-    GLProgram* resolve(const Texture2D* texture, GLProgram* program) {
+    // `white`: every vertex is opaque white, so the standard program may leave the colour out.
+    GLProgram* resolve(const Texture2D* texture, GLProgram* program, bool white = false) {
         GLProgramCache* cache = GLProgramCache::getInstance();
+        if (!program && texture && white && !(s.writingStencil && s.alphaThreshold < 1.f)) {
+            GLProgram* plain = cache->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE);
+            if (plain && plain->ensureProgram()) return plain;
+        }
         GLProgram* standard = cache->getGLProgram(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
         if (!program) program = texture ? standard : cache->getGLProgram(GLProgram::SHADER_POSITION_COLOR);
         if (s.writingStencil && s.alphaThreshold < 1.f && program == standard) {
@@ -645,7 +657,7 @@ struct Binder {
     void drawRun(const GLES2Renderer::State::Run& run, const BlendFunc& blend) {
         using V = GLES2Renderer::State::GpuVertex;
         if (run.indexCount == 0) return;  // all of it hidden
-        GLProgram* program = resolve(run.key.texture, run.key.program);
+        GLProgram* program = resolve(run.key.texture, run.key.program, run.white);
         if (!bind(run.key.texture, program, blend)) return;
         const size_t base = size_t(run.firstVertex) * sizeof(V);
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V),
@@ -696,6 +708,7 @@ void GLES2Renderer::flushSegment(bool frameEnd) {
                     {o.key, uint32_t(s.staging.size()), 0, uint32_t(s.stagingIndices.size()), 0});
             }
             State::Run& run = s.stagingRuns.back();
+            run.white = run.white && o.white;
             const auto base = uint16_t(run.vertexCount);
             s.staging.insert(s.staging.end(), s.opaqueVertices.begin() + o.firstVertex,
                              s.opaqueVertices.begin() + o.firstVertex + o.vertexCount);

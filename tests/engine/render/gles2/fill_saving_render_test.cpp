@@ -235,6 +235,50 @@ TEST_F(FillSavingTest, OpaqueDrawsHideWhatIsBehindThemInAnyOrder) {
     EXPECT_GT(opaquePixels, 0u);
 }
 
+TEST_F(FillSavingTest, BatchesOfWhiteSpritesLookTheSameWithoutTheirColour) {
+    if (!ctx) return;
+    // Batches whose vertices are all opaque white are drawn without the colour; one tinted or
+    // see-through sprite in a batch, or in the opaque draws it is merged with, keeps it for all.
+    std::string soft = rendertest::writePng(dir, "soft.png", 48, 48, [](int x, int y) {
+        int dx = x - 24, dy = y - 24;
+        int d = dx * dx + dy * dy;
+        uint32_t rgb = uint32_t(x * 5) << 24 | uint32_t(y * 5) << 16 | 0x9000u;
+        return d < 18 * 18 ? rgb | 0xFFu : d < 23 * 23 ? rgb | 0x50u : 0u;
+    });
+    std::string solid = rendertest::solidPng(dir, "solid.png", 32, 32, 0xC0A060FFu);
+    scene->addChild(eng::LayerColor::create(eng::Color4B{40, 60, 80, 255}));
+    const struct {
+        const std::string* file;
+        float x, y, scale;
+        eng::Color3B color;
+        uint8_t opacity;
+    } cases[] = {
+        // One batch of white sprites alone.
+        {&soft, 100.f, 100.f, 1.f, eng::Color3B::WHITE, 255},
+        {&soft, 120.5f, 110.25f, 1.5f, eng::Color3B::WHITE, 255},
+        // The solid pictures are drawn opaque, all in one run: the tinted one is among them.
+        {&solid, 400.f, 300.f, 2.f, eng::Color3B::WHITE, 255},
+        {&solid, 480.f, 300.f, 2.f, eng::Color3B{255, 90, 40}, 255},
+        {&solid, 560.f, 300.f, 2.f, eng::Color3B::WHITE, 255},
+        // White, tinted, see-through and white again, in one batch.
+        {&soft, 700.f, 500.f, 2.f, eng::Color3B::WHITE, 255},
+        {&soft, 730.f, 505.f, 2.f, eng::Color3B{60, 200, 255}, 255},
+        {&soft, 760.f, 510.f, 2.f, eng::Color3B::WHITE, 140},
+        {&soft, 790.f, 515.f, 2.f, eng::Color3B::WHITE, 255},
+    };
+    for (const auto& c : cases) {
+        eng::Sprite* s = eng::Sprite::create(*c.file);
+        ASSERT_NE(s, nullptr);
+        s->setPosition(c.x, c.y);
+        s->setScale(c.scale);
+        s->setColor(c.color);
+        s->setOpacity(c.opacity);
+        scene->addChild(s);
+    }
+    expectSamePictureWithLessFill("white and tinted sprites", Fill::NoMore);
+    EXPECT_GT(opaquePixels, 0u);
+}
+
 class FillSavingGameTest : public FillSavingTest {
 protected:
     void SetUp() override {
