@@ -278,7 +278,12 @@ AffineTransform Node::getNodeToParentTransform() const {
     if (!transformDirty_) return transform_;
     // Rotation is clockwise on a y-up screen, i.e. a negative mathematical angle.
     float rad = rotation_ * kPi / 180.f;
-    float c = std::cos(rad), s = std::sin(rad);
+    // Most nodes are not turned, and most of those move every frame: cos(±0) is 1, sin(±0) ±0.
+    float c = 1.f, s = rad;
+    if (rad != 0.f) {
+        c = std::cos(rad);
+        s = std::sin(rad);
+    }
     AffineTransform t;
     t.a = c * scaleX_;
     t.b = -s * scaleX_;

@@ -17,9 +17,18 @@ double polygonArea(const P* p, int n) {
     double a = 0.0;
     for (int i = 0; i < n; ++i) {
         const P& u = p[i];
-        const P& v = p[(i + 1) % n];
+        const P& v = p[i + 1 < n ? i + 1 : 0];
         a += u.x * v.y - v.x * u.y;
     }
+    return std::fabs(a) * 0.5;
+}
+
+// polygonArea of a triangle, term by term the same; every quad of a frame comes here twice.
+double triangleArea(double ax, double ay, double bx, double by, double cx, double cy) {
+    double a = 0.0;
+    a += ax * by - bx * ay;
+    a += bx * cy - cx * by;
+    a += cx * ay - ax * cy;
     return std::fabs(a) * 0.5;
 }
 
@@ -62,12 +71,10 @@ bool FrameCounter::cull(const Vertex* v, size_t count) {
 }
 
 double FrameCounter::clippedArea(const Vertex& a, const Vertex& b, const Vertex& c) const {
+    const float w = width_, h = height_;
+    const auto in = [w, h](const Vertex& p) { return p.x >= 0.f && p.x <= w && p.y >= 0.f && p.y <= h; };
+    if (in(a) && in(b) && in(c)) return triangleArea(a.x, a.y, b.x, b.y, c.x, c.y);
     P buf0[9] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
-    const double w = width_, h = height_;
-    bool inside = true;
-    for (const P& p : {buf0[0], buf0[1], buf0[2]})
-        if (!(p.x >= 0.0 && p.x <= w && p.y >= 0.0 && p.y <= h)) inside = false;
-    if (inside) return polygonArea(buf0, 3);
     P buf1[9];
     auto crossX = [](double x) {
         return [x](const P& p, const P& q) { return P{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
