@@ -352,7 +352,11 @@ void GameUILayer::screenShotFunc() {
     }
     setVisible(false);
     pauseGameAndBG();
-    if (eng::RenderTexture* capture = eng::RenderTexture::create(int(size.width), int(size.height))) {
+    // The blur reads its own x pass now, so the screen with the blur on it is captured into the
+    // screenshot it was made from: two window-sized textures at once, not three.
+    eng::RefPtr<eng::RenderTexture> capture = blur ? blur->takeSpentScreenshot() : nullptr;
+    if (!capture) capture = eng::RenderTexture::create(int(size.width), int(size.height));
+    if (capture) {
         capture->captureRunningScene();
         capture->releaseFramebuffer();
         if (eng::Sprite* backdrop = eng::Sprite::createWithTexture(capture->getTexture())) {
@@ -360,6 +364,10 @@ void GameUILayer::screenShotFunc() {
             backdrop->setFlippedX(true);
             backdrop->setPosition(640.f, 360.f);
             root->addChild(backdrop);
+            // The backdrop covers the blur from now on: the blur and its x pass go before the
+            // panel's pictures come.
+            if (blur_) blur_->removeFromParentAndCleanup(true);
+            blur_ = nullptr;
         }
     }
     runAction(eng::Sequence::create(eng::DelayTime::create(0.01f), eng::CallFunc::create([this, root] {

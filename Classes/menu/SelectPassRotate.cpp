@@ -710,7 +710,11 @@ void SelectPassRotate::screenShotFunc(int id) {
     if (countdown_) countdown_->resume();
 
     const eng::Size size = blur ? blur->getContentSize() : eng::Director::getInstance()->getWinSize();
-    if (eng::RenderTexture* capture = eng::RenderTexture::create(int(size.width), int(size.height))) {
+    // Into the screenshot the blur was made from (it reads its own x pass now): two
+    // window-sized textures at once, not three.
+    eng::RefPtr<eng::RenderTexture> capture = blur ? blur->takeSpentScreenshot() : nullptr;
+    if (!capture) capture = eng::RenderTexture::create(int(size.width), int(size.height));
+    if (capture) {
         capture->captureRunningScene();
         capture->releaseFramebuffer();
         if (eng::Sprite* frozen = eng::Sprite::createWithTexture(capture->getTexture())) {
@@ -719,6 +723,9 @@ void SelectPassRotate::screenShotFunc(int id) {
             frozen->setFlippedX(true);
             parent->addChild(frozen);
             screenshot_ = frozen;
+            // The frozen screen covers the blur: it and its x pass go before the panel comes.
+            if (blur_) blur_->removeFromParentAndCleanup(true);
+            blur_ = nullptr;
         }
     }
 

@@ -19,36 +19,44 @@ bool SpriteBlur::initWithMode(const std::string& path, int mode) {
         eng::log("SpriteBlur: unknown source mode %d", mode);
         return false;
     }
+    // The program first: its compile takes memory for a moment, which then goes back before the
+    // window-sized screenshot and the passes are made.
+    eng::RefPtr<eng::GLProgram> program = makeProgram();
     eng::Size win = eng::Director::getInstance()->getWinSize();
     eng::RenderTexture* capture = eng::RenderTexture::create(int(win.width), int(win.height));
     eng::Texture2D* texture = nullptr;
     if (capture) {
         capture->captureRunningScene();
-        capture->releaseFramebuffer();  // only the picture is needed
         texture = capture->getTexture();
+        screenshot_ = capture;
     }
     if (!texture) {
         eng::log("get texture failed!");
         return false;
     }
-    return initWithTexture(texture, eng::Rect(eng::Vec2::ZERO, texture->getContentSize()));
+    if (!eng::Sprite::initWithTexture(texture, eng::Rect(eng::Vec2::ZERO, texture->getContentSize())))
+        return false;
+    useProgram(program.get());
+    return true;
 }
 
 bool SpriteBlur::initWithTexture(eng::Texture2D* texture, const eng::Rect& rect) {
     if (!eng::Sprite::initWithTexture(texture, rect)) return false;
-    initGLProgram();
+    useProgram(makeProgram());
     return true;
 }
 
-void SpriteBlur::initGLProgram() {
+eng::GLProgram* SpriteBlur::makeProgram() {
     std::string fragment = eng::FileUtils::getInstance()->getStringFromFile("shader/spriteBlur.fsh");
     eng::GLProgram* program = fragment.empty() ? nullptr
                                                : eng::GLProgram::createWithSources(
                                                      eng::GLProgram::standardVertexSource(), fragment);
-    if (!program) {
-        eng::log("SpriteBlur: no blur program; the sprite is drawn sharp");
-        return;
-    }
+    if (!program) eng::log("SpriteBlur: no blur program; the sprite is drawn sharp");
+    return program;
+}
+
+void SpriteBlur::useProgram(eng::GLProgram* program) {
+    if (!program) return;
     // A program object of its own: its uniform values are this sprite's.
     eng::Texture2D* texture = getTexture();
     program->setUniformVec2("resolution",
@@ -98,4 +106,11 @@ bool SpriteBlur::splitIntoPasses() {
     setTexture(target->getTexture());
     program_->setUniformVec2("direction", eng::Vec2(0.f, 1.f));
     return true;
+}
+
+eng::RefPtr<eng::RenderTexture> SpriteBlur::takeSpentScreenshot() {
+    if (!firstPass_ || !screenshot_ || !screenshot_->hasFramebuffer()) return nullptr;
+    eng::RefPtr<eng::RenderTexture> spent = screenshot_;
+    screenshot_.reset();
+    return spent;
 }

@@ -34,9 +34,17 @@ public:
     bool splitIntoPasses();
     bool isSplitIntoPasses() const { return firstPass_.get() != nullptr; }
 
+    // Once split, a mode 1 sprite no longer reads its screenshot: it is handed over once, with
+    // its framebuffer, so the capture of the screen with the blur on it can go into it instead
+    // of into a third window-sized texture. Null before the split, for mode 0 and the second
+    // time.
+    eng::RefPtr<eng::RenderTexture> takeSpentScreenshot();
+
 private:
-    void initGLProgram();
+    static eng::GLProgram* makeProgram();
+    void useProgram(eng::GLProgram* program);
     eng::RefPtr<eng::RenderTexture> firstPass_;
+    eng::RefPtr<eng::RenderTexture> screenshot_;  // mode 1, until it is taken
     int mode_ = 0;
     float blurRadius_ = 0.f;
     float blurSampleNum_ = 0.f;

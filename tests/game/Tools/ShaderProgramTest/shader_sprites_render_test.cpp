@@ -165,4 +165,53 @@ TEST_F(ShaderSpritesRenderTest, BlurInTwoPassesDrawsTheFullBlursPicture) {
     EXPECT_FALSE(sharp->isSplitIntoPasses());
 }
 
+// The win screen and the wheel's panels capture the screen with the blur on it into the
+// screenshot the blur was made from: the same picture as in a texture of its own.
+TEST_F(ShaderSpritesRenderTest, TheSpentScreenshotCapturesTheBlurredScreenAsANewTextureWould) {
+    constexpr int kW = 96, kH = 64;
+    director->setDesignResolutionSize(kW, kH);
+    scene->addChild(eng::LayerColor::create(eng::Color4B{20, 40, 60, 255}, kW, kH));
+    eng::LayerColor* white = eng::LayerColor::create(eng::Color4B{255, 255, 255, 255}, 30, 20);
+    white->setPosition(10, 30);
+    scene->addChild(white);
+    eng::LayerColor* red = eng::LayerColor::create(eng::Color4B{255, 0, 0, 255}, 6, 50);
+    red->setPosition(70, 4);
+    scene->addChild(red);
+    auto sharp = render(scene, kW, kH);
+    ASSERT_TRUE(sharp);
+
+    SpriteBlur* blur = SpriteBlur::create("", 1);
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FALSE(blur->takeSpentScreenshot()) << "the sprite still draws it";
+    blur->setBlurRadius(8.f);
+    blur->setBlurSampleNum(5.f);
+    ASSERT_TRUE(blur->splitIntoPasses());
+    blur->setPosition(kW / 2.f, kH / 2.f);
+    blur->setRotation(180.f);
+    blur->setFlippedX(true);
+    scene->addChild(blur);
+
+    eng::RenderTexture* fresh = eng::RenderTexture::create(kW, kH);
+    ASSERT_NE(fresh, nullptr);
+    fresh->captureRunningScene();
+    auto expected = fresh->newImage();
+    eng::RefPtr<eng::RenderTexture> spent = blur->takeSpentScreenshot();
+    ASSERT_TRUE(spent);
+    EXPECT_FALSE(blur->takeSpentScreenshot()) << "handed over once";
+    ASSERT_TRUE(spent->hasFramebuffer());
+    spent->captureRunningScene();
+    auto reused = spent->newImage();
+    ASSERT_TRUE(expected && reused);
+    EXPECT_EQ(reused->pixels(), expected->pixels());
+    EXPECT_NE(reused->pixels(), sharp->pixels()) << "and it is the blurred screen";
+
+    std::string file = rendertest::writePng(dir, "plain.png", 8, 8, [](int, int) { return 0xFF0000FFu; });
+    SpriteBlur* ofFile = SpriteBlur::create(file, 0);
+    ASSERT_NE(ofFile, nullptr);
+    ofFile->setBlurRadius(2.f);
+    ofFile->setBlurSampleNum(1.f);
+    EXPECT_TRUE(ofFile->splitIntoPasses());
+    EXPECT_FALSE(ofFile->takeSpentScreenshot()) << "a picture of a file has no screenshot";
+}
+
 }  // namespace
