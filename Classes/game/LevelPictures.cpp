@@ -95,10 +95,12 @@ void addObjectPictures(PictureList& list, const eng::ValueMap& object, int level
 
 }  // namespace
 
-std::vector<std::string> LevelPictures::forLevel(int levelNumber) {
+std::vector<std::string> LevelPictures::forLevel(int levelNumber, const std::string* equipped) {
     const std::string file = MapManager::levelFileName(levelNumber);
     if (!eng::FileUtils::getInstance()->isFileExist(file)) return {};
-    std::unique_ptr<eng::TMXMapInfo> map = eng::TMXMapInfo::parse(file);
+    // Pictures come from the tilesets and the objects; the tile layers would be most of the
+    // parse (the win screen lists the next level while it opens).
+    std::unique_ptr<eng::TMXMapInfo> map = eng::TMXMapInfo::parse(file, eng::TMXMapInfo::Layers::Skip);
     if (!map) return {};
 
     PictureList list;
@@ -111,7 +113,7 @@ std::vector<std::string> LevelPictures::forLevel(int levelNumber) {
 
     const eng::TMXObjectGroup* players = map->getObjectGroup("player");
     if (players && !players->getObjects().empty()) {
-        std::string character = GamePlayer::equippedCharacterName();
+        std::string character = equipped ? *equipped : GamePlayer::equippedCharacterName();
         if (character.empty()) character = GamePlayer::kFallbackCharacter;
         const std::string folder = "player/" + character + "/";
         list.addFrames(folder + "stay0.png", GamePlayer::kStayFrames);
@@ -140,9 +142,9 @@ std::vector<std::string> LevelPictures::forLevel(int levelNumber) {
     return list.take();
 }
 
-void LevelPictures::prefetch(int levelNumber) {
+void LevelPictures::prefetch(int levelNumber, const std::string* equipped) {
     eng::TextureCache* cache = eng::TextureCache::getInstance();
     if (cache->isSizeOnly() && !eng::graphicsDevice()) return;
-    for (const std::string& file : forLevel(levelNumber))
+    for (const std::string& file : forLevel(levelNumber, equipped))
         if (!cache->getTextureForKey(file)) cache->addImageAsync(file, nullptr);
 }

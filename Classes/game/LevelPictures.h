@@ -16,10 +16,12 @@ class LevelPictures {
 public:
     // Image files, each once, in the order the scene's build asks for them. Empty when the
     // level has no level file (nothing logged; a file that cannot be parsed is logged once).
-    static std::vector<std::string> forLevel(int levelNumber);
+    // `equipped`: the equipped character's name when the caller already has it from the save
+    // (a level being played); null reads it from the save.
+    static std::vector<std::string> forLevel(int levelNumber, const std::string* equipped = nullptr);
 
     // Asks the texture cache for the level's pictures that are not cached yet, asynchronously;
     // nothing waits for them. Headless runs that read only the sizes of pictures skip this:
     // there a header is read at once when the build asks for it.
-    static void prefetch(int levelNumber);
+    static void prefetch(int levelNumber, const std::string* equipped = nullptr);
 };

@@ -60,10 +60,11 @@ void PlayerManager::initPlayerData() {
 void PlayerManager::createPlayer(b2World* world) {
     if (spawns_.playerCount <= 0) return;
     // One read of the save for all the players: they all wear the equipped character.
-    const std::string character = GamePlayer::equippedCharacterName();
+    character_ = GamePlayer::equippedCharacterName();
+    characterRead_ = true;
     for (int i = 0; i < spawns_.playerCount; ++i) {
         GamePlayer* player =
-            GamePlayer::create(spawns_.positions[i], spawns_.sizeTypes[i], mode_, world, character);
+            GamePlayer::create(spawns_.positions[i], spawns_.sizeTypes[i], mode_, world, character_);
         if (!player) continue;  // logged by the player
         char name[24];
         std::snprintf(name, sizeof name, "player%d", i);

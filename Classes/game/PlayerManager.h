@@ -10,6 +10,7 @@
 
 #include <box2d/box2d.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Node.h"
@@ -33,6 +34,9 @@ public:
     const std::vector<GamePlayer*>& getPlayerVector() const { return players_; }
     const PLAYER_MANAGER_VIRTUE& getSpawnList() const { return spawns_; }
     int getWorldMode() const { return mode_; }
+    // The equipped character as the save named it when the players were made (possibly empty:
+    // none equipped); null while no player has been made.
+    const std::string* getCharacterName() const { return characterRead_ ? &character_ : nullptr; }
 
     // Once per frame, before the world step.
     void playerManagerUpdate();
@@ -57,4 +61,6 @@ private:
     std::vector<GamePlayer*> players_;  // also children of this node
     int mode_ = 1;
     eng::Vec2 basePosition_;
+    std::string character_;
+    bool characterRead_ = false;
 };

@@ -18,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "game/GameLayer.h"
 #include "game/LevelPictures.h"
+#include "game/PlayerManager.h"
 #include "hud/LevelStart.h"
 #include "hud/ResultScreenSupport.h"
 
@@ -65,8 +66,12 @@ bool GameOverLayer::init() {
     initData();
     if (hub->getIsMusicOpen())
         eng::AudioEngine::getInstance()->playBackgroundMusic("sound/music/gameWin.ogg", false);
-    // Decoded while the screen is up, for its next button.
-    if (nextLevelOpen()) LevelPictures::prefetch(hub->getPassIndex() + 1);
+    // Decoded while the screen is up, for its next button. The next level's players wear the
+    // character this level's players were made with (nothing in between can change it).
+    if (nextLevelOpen()) {
+        const PlayerManager* players = hub->gameLayer ? hub->gameLayer->getPlayerManager() : nullptr;
+        LevelPictures::prefetch(hub->getPassIndex() + 1, players ? players->getCharacterName() : nullptr);
+    }
     return true;
 }
 

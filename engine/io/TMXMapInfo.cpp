@@ -164,6 +164,7 @@ std::string tiles(int width, int height) {
 struct TMXParser {
     TMXMapInfo& map;
     std::string sourceName;
+    TMXMapInfo::Layers layers = TMXMapInfo::Layers::Read;
     int64_t tilesInLayers = 0;
     int objects = 0;
 
@@ -360,7 +361,7 @@ struct TMXParser {
             if (std::strcmp(name, "tileset") == 0) {
                 if (!readTileset(child, baseDir)) return false;
             } else if (std::strcmp(name, "layer") == 0) {
-                if (!readLayer(child)) return false;
+                if (layers == TMXMapInfo::Layers::Read && !readLayer(child)) return false;
             } else if (std::strcmp(name, "objectgroup") == 0) {
                 if (!readObjectGroup(child)) return false;
             }
@@ -370,10 +371,10 @@ struct TMXParser {
 };
 
 std::unique_ptr<TMXMapInfo> TMXMapInfo::parseString(const std::string& xml, const std::string& baseDir,
-                                                    const std::string& sourceName) {
+                                                    const std::string& sourceName, Layers layers) {
     auto info = std::make_unique<TMXMapInfo>();
     info->filename_ = sourceName;
-    TMXParser parser{*info, sourceName};
+    TMXParser parser{*info, sourceName, layers};
     pugi::xml_document doc;
     pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
     if (!result) {
@@ -390,7 +391,7 @@ std::unique_ptr<TMXMapInfo> TMXMapInfo::parseString(const std::string& xml, cons
     return info;
 }
 
-std::unique_ptr<TMXMapInfo> TMXMapInfo::parse(const std::string& filename) {
+std::unique_ptr<TMXMapInfo> TMXMapInfo::parse(const std::string& filename, Layers layers) {
     FileUtils* files = FileUtils::getInstance();
     if (!files->isFileExist(filename)) {
         log("TMX: cannot find %s", filename.c_str());
@@ -404,7 +405,7 @@ std::unique_ptr<TMXMapInfo> TMXMapInfo::parse(const std::string& filename) {
     }
     // Tilesets and images are named relative to the map; keep them relative to the name we
     // were given so they resolve through the same search paths.
-    return parseString(xml, dirOf(filename), filename);
+    return parseString(xml, dirOf(filename), filename, layers);
 }
 
 }  // namespace eng

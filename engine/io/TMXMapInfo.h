@@ -94,14 +94,20 @@ public:
     static constexpr int kMaxObjects = 4096;   // in all groups
     static constexpr int kMaxPointsPerObject = 1024;
 
+    // Layers::Skip leaves the tile layers out (getLayers() is empty, their data is neither
+    // decoded nor checked): for readers that only want the tilesets and objects, such as a
+    // level's picture list, the tile data is most of the work.
+    enum class Layers { Read, Skip };
+
     // Parses a map found through the search paths. Null and one log line naming the file when
     // it is missing, not well-formed, not orthogonal, over a limit above, or holds data that
     // cannot be decoded.
-    static std::unique_ptr<TMXMapInfo> parse(const std::string& filename);
+    static std::unique_ptr<TMXMapInfo> parse(const std::string& filename, Layers layers = Layers::Read);
     // The same for a document in memory; baseDir is the folder relative file names (tilesets,
     // images) are taken from, sourceName names the document in the log line.
     static std::unique_ptr<TMXMapInfo> parseString(const std::string& xml, const std::string& baseDir,
-                                                   const std::string& sourceName);
+                                                   const std::string& sourceName,
+                                                   Layers layers = Layers::Read);
 
     const std::string& getFilename() const { return filename_; }
     int getMapWidth() const { return mapWidth_; }    // tiles

@@ -301,6 +301,9 @@ void ParticleSystem::update(float dt) {
         if (duration_ < elapsed_) stopSystem();
     }
 
+    // Most effects have neither radial nor tangential pull: their particles skip the square
+    // root and divisions of the direction to the emitter (gravity alone gives the same sum).
+    const Vec2 gravityStep = gravity_ * dt;
     for (size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];
         p.timeToLive -= dt;
@@ -310,10 +313,14 @@ void ParticleSystem::update(float dt) {
             particles_.pop_back();
             continue;
         }
-        Vec2 radial = p.pos.lengthSquared() > 0.f ? p.pos.normalized() : Vec2::ZERO;
-        const Vec2 tangential = Vec2(-radial.y, radial.x) * p.tangentialAccel;
-        radial *= p.radialAccel;
-        p.dir += (radial + tangential + gravity_) * dt;
+        if (p.radialAccel == 0.f && p.tangentialAccel == 0.f) {
+            p.dir += gravityStep;
+        } else {
+            Vec2 radial = p.pos.lengthSquared() > 0.f ? p.pos.normalized() : Vec2::ZERO;
+            const Vec2 tangential = Vec2(-radial.y, radial.x) * p.tangentialAccel;
+            radial *= p.radialAccel;
+            p.dir += (radial + tangential + gravity_) * dt;
+        }
         p.pos += p.dir * dt;
         p.color.r += p.deltaColor.r * dt;
         p.color.g += p.deltaColor.g * dt;

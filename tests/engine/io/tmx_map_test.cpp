@@ -198,6 +198,48 @@ std::string mapWith(const std::string& mapAttributes, const std::string& body) {
            mapAttributes + ">" + body + "</map>";
 }
 
+// Skipping the tile layers keeps everything else as a full read has it, and tile data that a
+// full read refuses does not matter.
+TEST(TmxSkipLayersTest, TilesetsAndObjectsAsAFullReadWithoutTheLayers) {
+    auto full = eng::TMXMapInfo::parse("engine/tmx/level.tmx");
+    auto skipped = eng::TMXMapInfo::parse("engine/tmx/level.tmx", eng::TMXMapInfo::Layers::Skip);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(skipped, nullptr);
+    ASSERT_FALSE(full->getLayers().empty());
+    EXPECT_TRUE(skipped->getLayers().empty());
+    EXPECT_EQ(skipped->getMapWidth(), full->getMapWidth());
+    EXPECT_EQ(skipped->getMapSizeInPixels(), full->getMapSizeInPixels());
+    ASSERT_EQ(skipped->getTilesets().size(), full->getTilesets().size());
+    for (size_t i = 0; i < full->getTilesets().size(); ++i)
+        EXPECT_EQ(skipped->getTilesets()[i].imageSource, full->getTilesets()[i].imageSource);
+    for (const char* group : {"physics", "obstacle", "empty"}) {
+        SCOPED_TRACE(group);
+        ASSERT_NE(skipped->getObjectGroup(group), nullptr);
+        EXPECT_EQ(skipped->getObjectGroup(group)->getObjects(), full->getObjectGroup(group)->getObjects());
+    }
+
+    const std::string bad = mapWith("",
+                                    "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"40\" tileheight=\"40\">"
+                                    "<image source=\"tiles.png\" width=\"120\" height=\"40\"/></tileset>"
+                                    "<layer name=\"g\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,x"
+                                    "</data></layer><objectgroup name=\"obstacle\"><object name=\"star\" "
+                                    "x=\"40\" y=\"0\" width=\"40\" height=\"40\"/></objectgroup>");
+    {
+        testenv::LogCapture logs;
+        EXPECT_EQ(eng::TMXMapInfo::parseString(bad, "engine/tmx", "inline.tmx"), nullptr);
+        EXPECT_EQ(logs.count("bad csv"), 1u);
+    }
+    testenv::LogCapture logs;
+    auto lenient =
+        eng::TMXMapInfo::parseString(bad, "engine/tmx", "inline.tmx", eng::TMXMapInfo::Layers::Skip);
+    ASSERT_NE(lenient, nullptr);
+    EXPECT_TRUE(logs.lines().empty());
+    ASSERT_EQ(lenient->getTilesets().size(), 1u);
+    EXPECT_EQ(lenient->getTilesets()[0].imageSource, "engine/tmx/tiles.png");
+    ASSERT_NE(lenient->getObjectGroup("obstacle"), nullptr);
+    EXPECT_EQ(lenient->getObjectGroup("obstacle")->getObjects().size(), 1u);
+}
+
 TEST(TmxBadInputTest, RefusedWithOneLogLine) {
     struct FileCase {
         const char* file;

@@ -14,6 +14,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "game/GameBgLayer.h"
+#include "game/GamePlayer.h"
 #include "game/LevelPictures.h"
 #include "game/MapManager.h"
 #include "tests/game/game/LevelTestSupport.h"
@@ -105,6 +106,18 @@ TEST_F(LevelPicturesTest, ListsOnlyFilesThatExistEachOnce) {
             EXPECT_TRUE(eng::FileUtils::getInstance()->isFileExist(file)) << "level " << n << ": " << file;
     }
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
+}
+
+// A caller that already read the equipped character (a level being played) gets the same list
+// as one that leaves the reading to the list; another name shows in the players' frames.
+TEST_F(LevelPicturesTest, TheEquippedCharacterGivenByTheCallerNamesThePlayersFrames) {
+    const std::string equipped = GamePlayer::equippedCharacterName();
+    const std::string other = "someoneElse";
+    for (int n : {1, 5}) {
+        EXPECT_EQ(LevelPictures::forLevel(n, &equipped), LevelPictures::forLevel(n)) << n;
+        const std::vector<std::string> files = LevelPictures::forLevel(n, &other);
+        EXPECT_NE(std::find(files.begin(), files.end(), "player/someoneElse/stay0.png"), files.end()) << n;
+    }
 }
 
 TEST_F(LevelPicturesTest, ALevelWithoutAFileHasNoPicturesAndIsNotLogged) {
