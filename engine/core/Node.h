@@ -48,6 +48,9 @@ public:
     int getLocalZOrder() const { return localZOrder_; }
     // Children sorted for drawing: z-order, then insertion order.
     void sortAllChildren();
+    // When the node last joined its parent or changed its z-order: the tie-break among children
+    // of one z-order, as drawn.
+    unsigned getOrderOfArrival() const { return orderOfArrival_; }
 
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }

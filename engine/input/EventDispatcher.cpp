@@ -50,6 +50,52 @@ struct DrawOrder {
     }
 };
 
+// Where a listener's node stands in drawing order, without walking the scene: its root (the
+// running scene, or the overlay drawn above it), or null when the node is not in either or is
+// under an invisible node.
+const Node* drawnRoot(const Node* node, const Node* scene, const Node* overlay) {
+    const Node* root = node;
+    for (; node; node = node->getParent()) {
+        if (!node->isVisible()) return nullptr;
+        root = node;
+    }
+    return root == scene || root == overlay ? root : nullptr;
+}
+
+int depthOf(const Node* node) {
+    int depth = 0;
+    for (; node->getParent(); node = node->getParent()) ++depth;
+    return depth;
+}
+
+// Whether `a` is drawn before `b` (two nodes of one tree), as a walk in drawing order would
+// meet them: a node's children of negative z-order first, then the node, then the rest; and
+// children in z-order, then in order of arrival, as sortAllChildren puts them.
+bool drawnBefore(const Node* a, const Node* b) {
+    int depthA = depthOf(a), depthB = depthOf(b);
+    const Node* belowA = nullptr;  // the last node passed on the way up from a
+    const Node* belowB = nullptr;
+    for (; depthA > depthB; --depthA) {
+        belowA = a;
+        a = a->getParent();
+    }
+    for (; depthB > depthA; --depthB) {
+        belowB = b;
+        b = b->getParent();
+    }
+    if (a == b) {
+        if (belowA) return belowA->getLocalZOrder() < 0;   // b holds a
+        if (belowB) return belowB->getLocalZOrder() >= 0;  // a holds b
+        return false;                                      // the same node
+    }
+    while (a->getParent() != b->getParent()) {
+        a = a->getParent();
+        b = b->getParent();
+    }
+    if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() < b->getLocalZOrder();
+    return a->getOrderOfArrival() < b->getOrderOfArrival();
+}
+
 DrawOrder drawOrder(std::vector<const Node*> nodes) {
     DrawOrder order(std::move(nodes));
     Director* director = Director::getInstanceIfExists();
@@ -179,19 +225,23 @@ std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Typ
     }
     if (anySceneGraph) {
         // Only nodes of the running scene or the overlay, visible all the way up, running
-        // and not paused, take part; the node drawn on top is asked first.
-        std::vector<const Node*> nodes;
-        nodes.reserve(sceneGraph.size());
-        for (EventListener* l : sceneGraph) nodes.push_back(l->node_);
-        const DrawOrder order = drawOrder(std::move(nodes));
-        std::vector<std::pair<int, EventListener*>> ranked;
+        // and not paused, take part; the node drawn on top is asked first. Each node is placed
+        // by its way up to its root (a few parents), not by walking the whole scene, which a
+        // key held down would otherwise do every frame.
+        Director* director = Director::getInstanceIfExists();
+        const Node* scene = director ? director->getRunningScene() : nullptr;
+        const Node* overlay = director ? director->getOverlayNode() : nullptr;
+        std::vector<std::pair<const Node*, EventListener*>> ranked;  // root, listener
         for (EventListener* l : sceneGraph) {
-            const int number = order.of(l->node_);
-            if (number < 0 || !l->node_->isRunning() || l->node_->isPaused()) continue;
-            ranked.emplace_back(number, l);
+            const Node* root = drawnRoot(l->node_, scene, overlay);
+            if (!root || !l->node_->isRunning() || l->node_->isPaused()) continue;
+            ranked.emplace_back(root, l);
         }
-        std::stable_sort(ranked.begin(), ranked.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        // Listeners of one node keep the order they were added in.
+        std::stable_sort(ranked.begin(), ranked.end(), [overlay](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first == overlay;
+            return drawnBefore(b.second->node_, a.second->node_);
+        });
         sceneGraph.clear();
         for (auto& r : ranked) sceneGraph.push_back(r.second);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,73 @@ TEST_F(KeyDispatchTest, PressedReleasedAndEscapeIsBack) {
     director->queueKey(KeyCode::ESCAPE, true);
     step();
     EXPECT_TRUE(got.empty());
+}
+
+// Listeners are asked from the node drawn last to the node drawn first, whatever the shape of
+// the tree: compared with a walk in drawing order (children of negative z first, then the
+// node, then the rest, each in sorted order) over seeded random trees with mixed z-orders,
+// reordered and hidden nodes, nodes outside the scene, two listeners on one node and an
+// overlay above the scene.
+TEST_F(KeyDispatchTest, ListenersAreAskedInReverseDrawingOrderOfTheirNodes) {
+    int telling = 0;  // trees where at least three listeners are asked
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+        Node* overlay = Node::create();
+        director->setOverlayNode(overlay);
+        Node* outside = Node::create();  // never added to the scene
+        std::vector<Node*> nodes{scene, overlay, outside};
+        for (int i = 0; i < 30; ++i) {
+            Node* child = Node::create();
+            nodes[size_t(pick(int(nodes.size())))]->addChild(child, pick(5) - 2);
+            nodes.push_back(child);
+        }
+        for (int i = 0; i < 6; ++i) {
+            Node* n = nodes[size_t(3 + pick(30))];
+            n->setLocalZOrder(pick(5) - 2);
+        }
+        for (int i = 0; i < 3; ++i) nodes[size_t(3 + pick(30))]->setVisible(false);
+
+        std::vector<std::string> got;
+        std::map<const Node*, std::vector<std::string>> listenersOf;
+        auto listen = [&](Node* n, const std::string& name) {
+            auto* keys = EventListenerKeyboard::create();
+            keys->onKeyPressed = [&got, name](KeyCode, Event*) { got.push_back(name); };
+            director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, n);
+            listenersOf[n].push_back(name);
+        };
+        for (int i = 0; i < 12; ++i) {
+            Node* n = nodes[size_t(3 + pick(30))];
+            listen(n, "l" + std::to_string(i));
+            if (i == 0) listen(n, "l0 again");
+        }
+
+        std::vector<std::vector<std::string>> drawn;  // per node, in drawing order
+        std::function<void(Node*)> walk = [&](Node* node) {
+            if (!node->isVisible()) return;
+            node->sortAllChildren();
+            const auto& children = node->getChildren();
+            size_t i = 0;
+            for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) walk(children[i]);
+            if (!listenersOf[node].empty()) drawn.push_back(listenersOf[node]);
+            for (; i < children.size(); ++i) walk(children[i]);
+        };
+        walk(scene);
+        walk(overlay);
+        // Last drawn first; listeners of one node in the order they were added.
+        std::vector<std::string> expected;
+        for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+            expected.insert(expected.end(), it->begin(), it->end());
+        if (expected.size() >= 3) ++telling;
+
+        director->queueKey(KeyCode::SPACE, true);
+        step();
+        EXPECT_EQ(got, expected);
+        director->setOverlayNode(nullptr);
+        scene->removeAllChildren();
+    }
+    EXPECT_GT(telling, 20);
 }
 
 }  // namespace
