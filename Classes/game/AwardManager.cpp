@@ -50,7 +50,9 @@ void AwardManager::initData() {
 }
 
 void AwardManager::awardManagerUpdate() {
-    for (size_t i = 0; i < stars_.size(); ++i) stars_[i]->starUpdate();
+    // A star taken changes no player.
+    if (!stars_.empty()) levelobjects::alivePlayerRects(alive_);
+    for (size_t i = 0; i < stars_.size(); ++i) stars_[i]->starUpdate(alive_);
     for (size_t i = 0; i < keys_.size(); ++i) keys_[i]->keyUpdate();
 }
 

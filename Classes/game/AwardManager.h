@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Node.h"
+#include "game/LevelObjects.h"
 
 class KeyAward;
 class StarAward;
@@ -27,6 +28,7 @@ public:
 private:
     void initData();
 
-    std::vector<StarAward*> stars_;  // children of this node, in file order
+    std::vector<StarAward*> stars_;                // children of this node, in file order
+    std::vector<levelobjects::PlayerRect> alive_;  // this frame's, for the stars
     std::vector<KeyAward*> keys_;
 };

@@ -70,7 +70,9 @@ void DoorManager::removeKeyDoor(NeedKeysDoor* door) {
 }
 
 void DoorManager::doorManagerUpdate() {
-    for (size_t i = 0; i < doors_.size(); ++i) doors_[i]->doorUpdate();
+    // A door takes players in (they stop being alive) and moves nobody.
+    if (!doors_.empty()) levelobjects::alivePlayerRects(alive_);
+    for (size_t i = 0; i < doors_.size(); ++i) doors_[i]->doorUpdate(alive_);
     for (size_t i = 0; i < keyDoors_.size(); ++i) keyDoors_[i]->keyDoorUpdate();
     checkDoorNumber();
     checkGameFailed();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Node.h"
+#include "game/LevelObjects.h"
 
 class DoorObject;
 class NeedKeysDoor;
@@ -41,6 +42,7 @@ private:
 
     std::vector<DoorObject*> doors_;  // children, in file order
     std::vector<NeedKeysDoor*> keyDoors_;
+    std::vector<levelobjects::PlayerRect> alive_;  // this frame's, for the doors
     bool won_ = false;
     bool failed_ = false;
     bool finished_ = false;

@@ -57,11 +57,11 @@ eng::Rect DoorObject::getImageRect() const {
     return {p.x - size.width / 2.f, p.y - size.height / 2.f, size.width, size.height};
 }
 
-void DoorObject::doorUpdate() {
+void DoorObject::doorUpdate(const std::vector<levelobjects::PlayerRect>& alive) {
     const eng::Rect rect = getDoorRect();
-    for (GamePlayer* player : levelobjects::players()) {
-        if (player->getStatus() != PLAYER_ALIVE || !rect.intersectsRect(player->getPlayerImpactRect()))
-            continue;
+    for (const levelobjects::PlayerRect& p : alive) {
+        GamePlayer* player = p.player;
+        if (player->getStatus() != PLAYER_ALIVE || !rect.intersectsRect(p.rect)) continue;
         // A hidden effect of 7/15 s times the entry: the win waits for the last one.
         eng::RefPtr<DoorObject> self(this);
         auto* timer = NormalEffectFrame::create("effects/otherEffect/destroySmoke0.png", 7, 1, getPosition(),

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Node.h"
+#include "game/LevelObjects.h"
 
 namespace eng {
 class LabelAtlas;
@@ -23,7 +25,7 @@ public:
     // The digit "enter" stands for, or -1 when it does not start with one.
     static int enterCount(const std::string& enter);
 
-    void doorUpdate();
+    void doorUpdate(const std::vector<levelobjects::PlayerRect>& alive);
     // Players that still have to enter.
     int getNeedPlayerEnterNum() const { return remaining_; }
     // Entries whose timer has not finished yet.

@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/TMXTiledMap.h"
 #include "game/GameLayer.h"
+#include "game/GamePlayer.h"
 #include "game/MapManager.h"
 #include "game/PlayerManager.h"
 
@@ -88,6 +89,12 @@ const std::vector<GamePlayer*>& players() {
     GameLayer* layer = gameLayer();
     PlayerManager* manager = layer ? layer->getPlayerManager() : nullptr;
     return manager ? manager->getPlayerVector() : none;
+}
+
+void alivePlayerRects(std::vector<PlayerRect>& out) {
+    out.clear();
+    for (GamePlayer* player : players())
+        if (player->getStatus() == PLAYER_ALIVE) out.push_back({player, player->getPlayerImpactRect()});
 }
 
 void playEffect(const char* file) {

@@ -47,6 +47,18 @@ void noteObject(const char* who, size_t index, const eng::ValueMap& object, cons
 GameLayer* gameLayer();
 const std::vector<GamePlayer*>& players();
 
+// An alive player and its impact rectangle, taken once for a whole pass of one kind of object
+// (spikes, doors, stars) when nothing those objects do moves a player: each object then tests
+// the rectangles instead of asking every player again. Whoever acts on one still checks that
+// it is alive, since an object earlier in the pass may have killed it.
+struct PlayerRect {
+    GamePlayer* player;
+    eng::Rect rect;
+};
+// The running level's alive players, in list order, into `out` (cleared first; kept by the
+// caller so a frame allocates nothing).
+void alivePlayerRects(std::vector<PlayerRect>& out);
+
 // The chapter (0 to 3) of level n: 19 levels a chapter (0 for a number below 1).
 int chapterOfLevel(int level);
 // The chapter of the running level, from the hub's level number.

@@ -88,7 +88,9 @@ void ObstacleManager::initObstacleInfo() {
 }
 
 void ObstacleManager::obstacleUpdate() {
-    for (size_t i = 0; i < stings_.size(); ++i) stings_[i]->stingObstacleUpdate();
+    // A spike only kills: the players stand where they stood for every spike.
+    if (!stings_.empty()) levelobjects::alivePlayerRects(alive_);
+    for (size_t i = 0; i < stings_.size(); ++i) stings_[i]->stingObstacleUpdate(alive_);
     for (size_t i = 0; i < movers_.size(); ++i) movers_[i]->MoveObstacleUpdate();
     for (size_t i = 0; i < reversers_.size(); ++i) reversers_[i]->moveReversedUpdate();
     for (PortalDoor* portal : portals_) portal->portalUpdate();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Node.h"
+#include "game/LevelObjects.h"
 
 class MoveObstacle;
 class MoveReversed;
@@ -37,7 +38,8 @@ public:
 private:
     void initObstacleInfo();
 
-    std::vector<StingObstacle*> stings_;  // children, in file order
+    std::vector<StingObstacle*> stings_;           // children, in file order
+    std::vector<levelobjects::PlayerRect> alive_;  // this frame's, for the spikes
     std::vector<MoveObstacle*> movers_;
     std::vector<PortalDoor*> portals_;
     std::vector<MoveReversed*> reversers_;

@@ -29,13 +29,12 @@ eng::Rect StarAward::getStarRect() const {
     return {p.x - size.width / 2.f, p.y - size.height / 2.f, size.width, size.height};
 }
 
-void StarAward::starUpdate() {
+void StarAward::starUpdate(const std::vector<levelobjects::PlayerRect>& alive) {
     switch (status_) {
         case 1: {
             const eng::Rect rect = getStarRect();
-            for (GamePlayer* player : levelobjects::players())
-                if (player->getStatus() == PLAYER_ALIVE && rect.intersectsRect(player->getPlayerImpactRect()))
-                    status_ = 2;
+            for (const levelobjects::PlayerRect& p : alive)
+                if (p.player->getStatus() == PLAYER_ALIVE && rect.intersectsRect(p.rect)) status_ = 2;
             break;
         }
         case 2:

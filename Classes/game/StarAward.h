@@ -3,7 +3,10 @@
 // (the hub's passStarNum).
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Node.h"
+#include "game/LevelObjects.h"
 
 namespace eng {
 class Sprite;
@@ -15,7 +18,7 @@ public:
     bool init() override;
 
     // 1 waiting, 2 taken (counted and removed on this update), 3 done.
-    void starUpdate();
+    void starUpdate(const std::vector<levelobjects::PlayerRect>& alive);
     void setStatus(int status) { status_ = status; }
     int getStatus() const { return status_; }
     // Centred on the node's current position, so it follows the bob; the sprite's size.

@@ -61,12 +61,12 @@ eng::Rect StingObstacle::getStingRect() const {
     return {p.x, p.y - h / 4.f, w, h - 10.f};
 }
 
-void StingObstacle::stingObstacleUpdate() {
+void StingObstacle::stingObstacleUpdate(const std::vector<levelobjects::PlayerRect>& alive) {
     if (status_ != 1) return;
     const eng::Rect rect = getStingRect();
-    for (GamePlayer* player : levelobjects::players()) {
-        if (player->getStatus() != PLAYER_ALIVE || !rect.intersectsRect(player->getPlayerImpactRect()))
-            continue;
+    for (const levelobjects::PlayerRect& p : alive) {
+        GamePlayer* player = p.player;
+        if (player->getStatus() != PLAYER_ALIVE || !rect.intersectsRect(p.rect)) continue;
         player->setStatus(PLAYER_DYING);
         levelobjects::playEffect("sound/effect/playerDie.ogg");
     }

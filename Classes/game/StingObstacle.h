@@ -5,8 +5,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Node.h"
+#include "game/LevelObjects.h"
 
 namespace eng {
 class Sprite;
@@ -22,7 +24,7 @@ public:
         return side == "bottom" || side == "top" || side == "left" || side == "right";
     }
 
-    void stingObstacleUpdate();
+    void stingObstacleUpdate(const std::vector<levelobjects::PlayerRect>& alive);
     const std::string& getSide() const { return side_; }
     int getStatus() const { return status_; }
     // From the node's position and the image's size, turned with the spikes.

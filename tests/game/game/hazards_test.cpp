@@ -74,6 +74,31 @@ TEST_F(Hazards, SpikesOfEachSideKillOnce) {
     }
 }
 
+// Spikes piled on one spot, so that a player meets several in one frame, and two players
+// walking into them: each player dies once, with one sound each.
+TEST_F(Hazards, OverlappingSpikesKillEachPlayerOnce) {
+    TestLevel level;
+    level.spawns = {{250, kStandingY}, {330, kStandingY}};
+    for (float x : {400.f, 402.f, 404.f}) level.objects.push_back({"sting", x, 40, "bottom"});
+    level.objects.push_back({"door", 1200, 40, "", {{"enter", "2"}}});
+    ASSERT_NE(start(level), nullptr);
+    ASSERT_EQ(manager()->getPlayerVector().size(), 2u);
+    std::vector<eng::RefPtr<GamePlayer>> keep(manager()->getPlayerVector().begin(),
+                                              manager()->getPlayerVector().end());
+    step(5);
+    press(KeyCode::RIGHT_ARROW);
+    ASSERT_GT(stepUntil([&] { return keep[1]->getStatus() != PLAYER_ALIVE; }, 120), 0);
+    int meeting = 0;
+    for (StingObstacle* sting : obstacles()->getStingVec())
+        if (sting->getStingRect().intersectsRect(keep[1]->getPlayerImpactRect())) ++meeting;
+    EXPECT_GE(meeting, 2);
+    ASSERT_GT(stepUntil([&] { return keep[0]->getStatus() != PLAYER_ALIVE; }, 120), 0);
+    step(60);
+    EXPECT_EQ(keep[0]->getStatus(), PLAYER_GONE);
+    EXPECT_EQ(keep[1]->getStatus(), PLAYER_GONE);
+    EXPECT_EQ(audio->count(kDieSound), 2u);
+}
+
 // A platform that starts 147 pixels below its point and slides 30 pixels each way: whatever
 // "moveSpeed" says, with or without a player riding it, it keeps to that track and turns at
 // both ends.
