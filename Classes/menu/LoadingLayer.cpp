@@ -87,6 +87,20 @@ const std::vector<std::string>& LoadingLayer::screenFiles() {
     return files;
 }
 
+const std::vector<std::string>& LoadingLayer::backgroundFiles() {
+    static const std::vector<std::string> files = {
+        "bg/backGround0.jpg",
+        "bg/backGround1.jpg",
+        "bg/backGround2.jpg",
+        "bg/backGround3.jpg",
+        "selectPassRes/chapter0/bg.jpg",
+        "selectPassRes/chapter1/bg.jpg",
+        "selectPassRes/chapter2/bg.jpg",
+        "selectPassRes/chapter3/bg.jpg",
+    };
+    return files;
+}
+
 const std::vector<std::string>& LoadingLayer::mainMenuFiles() {
     static const std::vector<std::string> files = {"mainMenu/bg.jpg", "mainMenu/btn_tuichu.png",
                                                    "mainMenu/btn_cave.png"};
@@ -208,25 +222,16 @@ std::function<void()> LoadingLayer::guarded(void (LoadingLayer::*step)()) {
     };
 }
 
-// The sounds are spread among the images: their decoder takes one file at a time (they queue
-// up for one worker, see MySoundClass), and asked for after the images they would trail them.
-// They go among the first half: one after another they take about as long as all the images
-// on every other worker, so spread over all of them the last ones would still be decoding
-// when the images are done. (Asking for all of them first measured no better.)
+// The work is asked for longest first, so the workers end together: the screen's own pictures
+// (its set-up needs them now), the full-screen pictures, the sounds (decoded side by side, the
+// longest takes half of the sounds' time), then the other images, which even out the end.
 void LoadingLayer::startPreloads() {
-    if (work_.prefetchImage)
+    if (work_.prefetchImage) {
         for (const std::string& file : screenFiles()) work_.prefetchImage(file);
-    const std::vector<std::string>& images = imageFiles();
-    const std::vector<std::string>& sounds = soundFiles();
-    const size_t stride = images.size() / (2 * (sounds.size() + 1));
-    size_t sound = 0;
-    for (size_t i = 0; i < images.size(); ++i) {
-        work_.loadImage(images[i], guarded(&LoadingLayer::imageCallFunc));
-        if ((i + 1) % stride == 0 && sound < sounds.size())
-            work_.loadSound(sounds[sound++], guarded(&LoadingLayer::musicCallFunc));
+        for (const std::string& file : backgroundFiles()) work_.prefetchImage(file);
     }
-    for (; sound < sounds.size(); ++sound)
-        work_.loadSound(sounds[sound], guarded(&LoadingLayer::musicCallFunc));
+    for (const std::string& file : soundFiles()) work_.loadSound(file, guarded(&LoadingLayer::musicCallFunc));
+    for (const std::string& file : imageFiles()) work_.loadImage(file, guarded(&LoadingLayer::imageCallFunc));
     if (work_.prefetchImage)
         for (const std::string& file : mainMenuFiles()) work_.prefetchImage(file);
 }

@@ -53,6 +53,10 @@ public:
     static const std::vector<std::string>& screenFiles();
     // The main menu's pictures, prefetched while the screen loads.
     static const std::vector<std::string>& mainMenuFiles();
+    // The full-screen pictures among imageFiles(), prefetched right after this screen's own:
+    // they take longest to decode and to upload, so they are done while the small ones still
+    // come in rather than at the end.
+    static const std::vector<std::string>& backgroundFiles();
     static Work gameWork();
 
     // The files, in the order they are requested.

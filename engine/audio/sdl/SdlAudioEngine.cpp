@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/audio/null/NullAudioEngine.h"
+#include "engine/audio/sdl/VorbisEffectDecoder.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 
@@ -25,6 +26,21 @@ struct PitchedChunk {
     std::vector<int16_t> samples;
     Mix_Chunk chunk{};
 };
+// A preloaded effect: the mixer's chunk and, when this engine decoded the file itself, the
+// samples the chunk plays (the mixer frees only what it decoded).
+class Effect {
+public:
+    Effect(Mix_Chunk* chunk, std::vector<uint8_t> samples) : chunk_(chunk), samples_(std::move(samples)) {}
+    ~Effect() { Mix_FreeChunk(chunk_); }  // halts the channels still playing it
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+    Mix_Chunk* chunk() const { return chunk_; }
+
+private:
+    Mix_Chunk* chunk_;
+    std::vector<uint8_t> samples_;
+};
+
 // Sound libraries (ALSA above all) print a page of complaints on stderr while they look for a
 // device that is not there; the game says it once itself. Standard error goes to /dev/null
 // while this lives. Start-up only: nothing else prints then.
@@ -51,12 +67,13 @@ private:
 }  // namespace
 
 struct SdlAudioEngine::Impl {
-    mutable std::mutex mutex;  // guards chunks: preloads arrive from worker threads
+    mutable std::mutex mutex;  // guards effects: preloads arrive from worker threads
     // SDL_mixer's loaders share state that nothing guards (the decoder tables, SDL's lazily
-    // chosen sample converters), so effects decode one at a time. The mixer holds the audio
-    // device lock while it decodes anyway, so nothing runs in parallel that could.
+    // chosen sample converters), so what goes through them decodes one file at a time (and
+    // holds the audio device meanwhile). Ogg Vorbis effects are decoded without the mixer, side
+    // by side; only other formats and damaged files take this turn.
     std::mutex decodeMutex;
-    std::map<std::string, Mix_Chunk*> chunks;
+    std::map<std::string, std::unique_ptr<Effect>> effects;
     std::map<std::string, std::unique_ptr<PitchedChunk>> pitched;  // main thread only
     std::vector<int> channelIds = std::vector<int>(kChannels, 0);
     int nextId = 1;
@@ -67,8 +84,8 @@ struct SdlAudioEngine::Impl {
 
     Mix_Chunk* findChunk(const std::string& filename) {
         std::lock_guard<std::mutex> lock(mutex);
-        auto it = chunks.find(filename);
-        return it == chunks.end() ? nullptr : it->second;
+        auto it = effects.find(filename);
+        return it == effects.end() ? nullptr : it->second->chunk();
     }
 
     Mix_Chunk* pitchedChunk(const std::string& filename, Mix_Chunk* source, float pitch) {
@@ -173,8 +190,7 @@ SdlAudioEngine::~SdlAudioEngine() {
     Mix_HaltMusic();
     if (impl_->music) Mix_FreeMusic(impl_->music);
     impl_->pitched.clear();
-    for (auto& entry : impl_->chunks) Mix_FreeChunk(entry.second);
-    impl_->chunks.clear();
+    impl_->effects.clear();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -188,32 +204,39 @@ bool SdlAudioEngine::preloadEffect(const std::string& filename) {
         return false;
     }
     // Decoding takes a while; do it outside the cache lock so plays go on meanwhile.
+    const std::string path = files->fullPathForFilename(filename);
+    std::vector<uint8_t> samples;
     Mix_Chunk* chunk = nullptr;
-    {
+    if (VorbisEffectDecoder::decodeFile(path, impl_->frequency, impl_->format, impl_->outputChannels,
+                                        samples))
+        chunk = Mix_QuickLoad_RAW(samples.data(), static_cast<Uint32>(samples.size()));
+    if (!chunk) {
+        samples.clear();
         std::lock_guard<std::mutex> decoding(impl_->decodeMutex);
-        chunk = Mix_LoadWAV(files->fullPathForFilename(filename).c_str());
+        chunk = Mix_LoadWAV(path.c_str());
     }
     if (!chunk) {
         log("Audio: cannot decode sound effect \"%s\" (%s)", filename.c_str(), Mix_GetError());
         return false;
     }
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    auto inserted = impl_->chunks.emplace(filename, chunk);
-    if (!inserted.second) Mix_FreeChunk(chunk);  // another thread was quicker
-    return true;
+    auto effect = std::make_unique<Effect>(chunk, std::move(samples));
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->effects.try_emplace(filename, std::move(effect));
+    }
+    return true;  // when another thread was quicker, this copy goes here, never played
 }
 
 void SdlAudioEngine::unloadEffect(const std::string& filename) {
     impl_->dropPitched(filename);
-    Mix_Chunk* chunk = nullptr;
+    std::unique_ptr<Effect> effect;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        auto it = impl_->chunks.find(filename);
-        if (it == impl_->chunks.end()) return;
-        chunk = it->second;
-        impl_->chunks.erase(it);
+        auto it = impl_->effects.find(filename);
+        if (it == impl_->effects.end()) return;
+        effect = std::move(it->second);
+        impl_->effects.erase(it);
     }
-    Mix_FreeChunk(chunk);  // halts the channels still playing it
 }
 
 int SdlAudioEngine::playEffect(const std::string& filename, float pitch, float pan, float gain) {

@@ -1,5 +1,7 @@
 // SDL2_mixer backend: Ogg Vorbis (and whatever else the mixer decodes), 32 effect channels,
 // one music stream. Effects are decoded whole into memory; music streams from the file.
+// Ogg Vorbis effects are decoded by this backend itself, so preloads on several threads run
+// side by side; other formats go through the mixer's loader one at a time.
 //
 // Pitch: an effect played at a pitch other than 1 is resampled once (linear interpolation of
 // the decoded samples, so it also gets shorter or longer) and the result is cached per

@@ -15,6 +15,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/null/NullAudioEngine.h"
 #include "engine/audio/sdl/SdlAudioEngine.h"
+#include "engine/io/FileUtils.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnv.h"
 
@@ -244,6 +245,38 @@ TEST(AudioThreadTest, SdlBackendPreloadsFromManyThreads) {
     ASSERT_NE(audio, nullptr);
     preloadFromThreads(*audio);
     EXPECT_GT(audio->playEffect(kBeep, 1.f, 0.f, 1.f), 0);
+}
+
+// Different effects at once, as the loading screen's workers preload them: each decodes side
+// by side with the others, the broken one fails alone, and every one that loaded plays.
+TEST(AudioThreadTest, SdlBackendPreloadsDifferentEffectsFromManyThreads) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    std::unique_ptr<eng::AudioEngine> audio = eng::SdlAudioEngine::create();
+    ASSERT_NE(audio, nullptr);
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    const std::string dir = testenv::freshWritableDir();
+    const std::vector<std::string> sources = {"sound/effect/lotteryMusic.ogg", "sound/effect/eatStar.ogg",
+                                              kBeep, "engine/audio/notaudio.ogg"};
+    std::vector<std::string> copies;
+    for (int i = 0; i < 12; ++i) {
+        const std::string& source = sources[size_t(i) % sources.size()];
+        copies.push_back(dir + "/effect" + std::to_string(i) + ".ogg");
+        std::ofstream(copies.back(), std::ios::binary) << files->getStringFromFile(source);
+    }
+    std::vector<char> loaded(copies.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < copies.size(); ++i)
+        threads.emplace_back([&, i] { loaded[i] = audio->preloadEffect(copies[i]); });
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const bool broken = sources[i % sources.size()] == "engine/audio/notaudio.ogg";
+        EXPECT_EQ(bool(loaded[i]), !broken) << i;
+        if (!broken) {
+            EXPECT_GT(audio->playEffect(copies[i], 1.f, 0.f, 1.f), 0) << i;
+        }
+    }
+    audio->stopAllEffects();
+    for (const std::string& copy : copies) audio->unloadEffect(copy);
 }
 
 }  // namespace

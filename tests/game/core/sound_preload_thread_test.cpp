@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -64,20 +66,19 @@ TEST_F(SoundPreloadThread, TenPreloadsStartedTogetherEachReportOnceOnTheMainThre
     for (int i = 0; i < 10; ++i) EXPECT_EQ(audio->isPreloaded(files[i]), i != 7) << i;
 }
 
-// A backend that notes the order of the preloads and how many ran at once.
-class RecordingAudio final : public eng::AudioEngine {
+// A backend whose preloads each wait, up to a guard against hanging, until `together` of them
+// run at once; it notes every file it was asked for.
+class MeetingAudio final : public eng::AudioEngine {
 public:
+    explicit MeetingAudio(int together) : together_(together) {}
     bool preloadEffect(const std::string& filename) override {
-        const int now = ++inFlight;
-        int seen = mostAtOnce.load();
-        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
-        }
-        // Long enough for the workers to pick up whatever else is queued.
-        for (int i = 0; i < 200; ++i) std::this_thread::yield();
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            order.push_back(filename);
-        }
+        std::unique_lock<std::mutex> lock(mutex);
+        asked.push_back(filename);
+        ++inFlight;
+        mostAtOnce = std::max(mostAtOnce, inFlight);
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return mostAtOnce >= together_; }))
+            ++gaveUp;
         --inFlight;
         return true;
     }
@@ -90,36 +91,39 @@ public:
     bool isMusicPlaying() const override { return false; }
     void pauseAll() override {}
     void resumeAll() override {}
-    const char* backendName() const override { return "recording"; }
+    const char* backendName() const override { return "meeting"; }
 
-    std::atomic<int> inFlight{0}, mostAtOnce{0};
     std::mutex mutex;
-    std::vector<std::string> order;
+    std::condition_variable changed;
+    std::vector<std::string> asked;
+    int inFlight = 0, mostAtOnce = 0, gaveUp = 0;
+
+private:
+    const int together_;
 };
 
-// The mixer decodes one effect at a time; a job per file would park a worker per waiting file
-// on its lock. The preloads take their turns on one job instead, in the order asked for, and
-// report as each is done.
-TEST_F(SoundPreloadThread, PreloadsTakeTurnsOnOneWorkerInTheOrderAskedFor) {
-    auto engine = std::make_unique<RecordingAudio>();
-    RecordingAudio* recording = engine.get();
+// The sound engine decodes effects side by side, so the preloads spread over the workers as
+// the pictures do: with one job taking them in turn, the first preload would wait for a second
+// that never starts. Each file is preloaded once and reports once.
+TEST_F(SoundPreloadThread, PreloadsRunOnSeveralWorkersAtOnce) {
+    const int together = int(std::min(4u, eng::JobQueue::getInstance()->workerCount()));
+    ASSERT_GE(together, 2);
+    auto engine = std::make_unique<MeetingAudio>(together);
+    MeetingAudio* meeting = engine.get();
     eng::AudioEngine::setInstance(std::move(engine));
     std::vector<std::string> files;
     for (int i = 0; i < 10; ++i) files.push_back("sound/effect" + std::to_string(i) + ".ogg");
-    int reports = 0;
-    for (const std::string& file : files)
-        MySoundClass::createNewInstance()->useAsyLoadSoundEffect(file, [&] { ++reports; });
+    std::vector<int> reports(files.size(), 0);
+    for (size_t i = 0; i < files.size(); ++i)
+        MySoundClass::createNewInstance()->useAsyLoadSoundEffect(files[i], [&, i] { ++reports[i]; });
     eng::JobQueue::getInstance()->waitUntilIdle();
     director->stepFrame(1.f / 60.f);
-    EXPECT_EQ(reports, 10);
-    EXPECT_EQ(recording->order, files);
-    EXPECT_EQ(recording->mostAtOnce.load(), 1);
-    // A second burst after the first is done starts the turns again.
-    MySoundClass::createNewInstance()->useAsyLoadSoundEffect("sound/late.ogg", [&] { ++reports; });
-    eng::JobQueue::getInstance()->waitUntilIdle();
-    director->stepFrame(1.f / 60.f);
-    EXPECT_EQ(reports, 11);
-    EXPECT_EQ(recording->order.back(), "sound/late.ogg");
+    EXPECT_EQ(reports, std::vector<int>(files.size(), 1));
+    EXPECT_EQ(meeting->gaveUp, 0);
+    EXPECT_GE(meeting->mostAtOnce, together);
+    std::vector<std::string> asked = meeting->asked;
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, files);
 }
 
 }  // namespace

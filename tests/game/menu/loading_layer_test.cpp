@@ -10,6 +10,7 @@
 #include "engine/core/Transition.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/Image.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/LoadingBar.h"
 #include "menu/LoadingLayer.h"
@@ -89,12 +90,21 @@ TEST_F(LoadingLayerTest, RequestsTheImagesAndSoundsInOrderAndBuildsTheHub) {
     EXPECT_EQ(held.sounds.front(), "sound/effect/eatStar.ogg");
     EXPECT_EQ(held.sounds.back(), "sound/effect/lotteryMusic.ogg");
     EXPECT_EQ(held.hubDone.size(), 1u);
-    // The screen's own pictures are asked for first and the main menu's load meanwhile, as no
-    // step of their own.
+    // The screen's own pictures are asked for first, then the full-screen ones among the
+    // steps' images, and the main menu's load meanwhile, as no step of their own.
     std::vector<std::string> prefetched = LoadingLayer::screenFiles();
-    prefetched.insert(prefetched.end(), LoadingLayer::mainMenuFiles().begin(),
-                      LoadingLayer::mainMenuFiles().end());
+    for (const auto* more : {&LoadingLayer::backgroundFiles(), &LoadingLayer::mainMenuFiles()})
+        prefetched.insert(prefetched.end(), more->begin(), more->end());
     EXPECT_EQ(held.prefetched, prefetched);
+    // The full-screen ones: every picture of the steps at the window's size, and only those.
+    std::vector<std::string> fullScreen;
+    for (const std::string& file : LoadingLayer::imageFiles()) {
+        int w = 0, h = 0;
+        ASSERT_TRUE(eng::Image::readSize(eng::FileUtils::getInstance()->fullPathForFilename(file), w, h))
+            << file;
+        if (w == 1280 && h == 720) fullScreen.push_back(file);
+    }
+    EXPECT_EQ(fullScreen, LoadingLayer::backgroundFiles());
     for (const std::string& file : prefetched)
         EXPECT_TRUE(eng::FileUtils::getInstance()->isFileExist(file)) << file;
     // ... and those of the screen are the pictures its scene file uses.
