@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/null/NullAudioEngine.h"
@@ -74,7 +75,8 @@ struct SdlAudioEngine::Impl {
     // by side; only other formats and damaged files take this turn.
     std::mutex decodeMutex;
     std::map<std::string, std::unique_ptr<Effect>> effects;
-    std::map<std::string, std::unique_ptr<PitchedChunk>> pitched;  // main thread only
+    const std::thread::id deviceThread = std::this_thread::get_id();  // the thread that opened it
+    std::map<std::string, std::unique_ptr<PitchedChunk>> pitched;     // main thread only
     std::vector<int> channelIds = std::vector<int>(kChannels, 0);
     int nextId = 1;
     Mix_Music* music = nullptr;
@@ -217,6 +219,9 @@ bool SdlAudioEngine::preloadEffect(const std::string& filename) {
     }
     if (!chunk) {
         log("Audio: cannot decode sound effect \"%s\" (%s)", filename.c_str(), Mix_GetError());
+        // SDL keeps the message in memory of the calling thread that it frees only for threads
+        // it made itself: a worker gives it back (SDL makes it again when it needs it).
+        if (std::this_thread::get_id() != impl_->deviceThread) SDL_TLSCleanup();
         return false;
     }
     auto effect = std::make_unique<Effect>(chunk, std::move(samples));
