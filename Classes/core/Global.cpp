@@ -72,10 +72,11 @@ Global::Global() {
     sceneChangeMark = 0;
     isMusicOpen = isSoubdEffectOpen = true;
 
-    readSomeDataEveryOnce();
     {
-        // Before any screen or level reads who is equipped.
+        // One bracket for both: the tables are read and their names checked once. The character
+        // check comes before any screen or level reads who is equipped.
         SaveBracket save(*this);
+        readProgress(*save);
         CharacterLedger::repair(*save);
     }
     restartChance = 0;
@@ -101,11 +102,15 @@ Global::SaveBracket::~SaveBracket() {
 
 void Global::readSomeDataEveryOnce() {
     SaveBracket save(*this);
+    readProgress(*save);
+}
+
+void Global::readProgress(MySqilteObjec& db) {
     int firstLocked = -1;
     // About 160 reads, under one lock of the file.
-    save->runReading([&] {
+    db.runReading([&] {
         auto counter = [&](const char* key) {
-            return save->searchIntDataFromTable("keyAndValue", "value", "key", key);
+            return db.searchIntDataFromTable("keyAndValue", "value", "key", key);
         };
         bodyPowerNum = counter("bodyPowerNum");
         coin = counter("coin");
@@ -126,8 +131,8 @@ void Global::readSomeDataEveryOnce() {
                 std::snprintf(index, sizeof index, "%d", i);
                 std::vector<std::string>& entry = passDataCache[i];
                 entry.clear();
-                entry.push_back(save->searchStringDataFromTable("passData", "status", "passNum", index));
-                entry.push_back(save->searchStringDataFromTable("passData", "starNum", "passNum", index));
+                entry.push_back(db.searchStringDataFromTable("passData", "status", "passNum", index));
+                entry.push_back(db.searchStringDataFromTable("passData", "starNum", "passNum", index));
                 if (entry[0] == "lock" && firstLocked == -1) {
                     firstLocked = i;
                     maxPassNum = i;

@@ -159,6 +159,8 @@ public:
 private:
     Global();
     ~Global();
+    // readSomeDataEveryOnce's reads, inside a bracket that is open.
+    void readProgress(MySqilteObjec& db);
     Global(const Global&) = delete;
     Global& operator=(const Global&) = delete;
 };

@@ -217,33 +217,39 @@ const std::vector<std::string>& requiredColumns(const SeedTable& table) {
     return counter;
 }
 
-// Every first-run row of a table: its key and its value list, in creation order. Rows made
-// again in a table that is there get no equipped character: another one may be.
-std::vector<std::pair<std::string, std::string>> seedRows(const SeedTable& table, bool intoExistingTable) {
-    std::vector<std::pair<std::string, std::string>> rows;
+// The keys of a table's first-run rows, in creation order. A start checks them all, and
+// writes the value list of a row (seedValueList) only for the few that are missing.
+std::vector<std::string> seedKeys(const SeedTable& table) {
+    std::vector<std::string> keys;
     if (std::string(table.name) == kPlayerTable.name) {
-        for (int k = 0; k < 27; ++k) {
-            char name[16];
-            std::snprintf(name, sizeof name, "player%d", k);
-            const bool equip = k == 0 && !intoExistingTable;
-            std::string list = std::string("'','") + name + (equip ? "','equip','0'" : "','lock','0'");
-            list.insert(1, std::to_string(k));
-            rows.emplace_back(std::to_string(k), list);
-        }
+        for (int k = 0; k < 27; ++k) keys.push_back(std::to_string(k));
     } else if (std::string(table.name) == kPassTable.name) {
-        for (int c = 0; c < 4; ++c) {
-            for (int p = 0; p < 19; ++p) {
-                int i = c * 19 + p;
-                char list[48];
-                std::snprintf(list, sizeof list, "'%d'%s", i, i == 0 ? ", 'unlock' ,'0'" : ", 'lock' ,'0'");
-                rows.emplace_back(std::to_string(i), list);
-            }
-        }
+        for (int i = 0; i < 4 * 19; ++i) keys.push_back(std::to_string(i));
     } else {
-        for (const Counter& counter : kCounters)
-            rows.emplace_back(counter.key, std::string("'") + counter.key + "' ,'" + counter.value + "'");
+        for (const Counter& counter : kCounters) keys.emplace_back(counter.key);
     }
-    return rows;
+    return keys;
+}
+
+// The value list of the table's first-run row `index` (in creation order). Rows made again in
+// a table that is there get no equipped character: another one may be.
+std::string seedValueList(const SeedTable& table, size_t index, bool intoExistingTable) {
+    const int i = static_cast<int>(index);
+    if (std::string(table.name) == kPlayerTable.name) {
+        char name[16];
+        std::snprintf(name, sizeof name, "player%d", i);
+        const bool equip = i == 0 && !intoExistingTable;
+        std::string list = std::string("'','") + name + (equip ? "','equip','0'" : "','lock','0'");
+        list.insert(1, std::to_string(i));
+        return list;
+    }
+    if (std::string(table.name) == kPassTable.name) {
+        char list[48];
+        std::snprintf(list, sizeof list, "'%d'%s", i, i == 0 ? ", 'unlock' ,'0'" : ", 'lock' ,'0'");
+        return list;
+    }
+    const Counter& counter = kCounters[index];
+    return std::string("'") + counter.key + "' ,'" + counter.value + "'";
 }
 
 const SeedTable* seedTableNamed(const std::string& name) {
@@ -271,7 +277,7 @@ std::unique_ptr<MySqilteObjec> MySqilteObjec::create() {
 MySqilteObjec::~MySqilteObjec() {
     closeMySqlite();
     dropParked();
-    if (memoryDb_) sqlite3_close(memoryDb_);
+    if (memoryDb_) closeConnection(memoryDb_);
 }
 
 void MySqilteObjec::setSaveProblemListener(std::function<void(const std::string&)> listener) {
@@ -348,7 +354,6 @@ bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
 
 bool MySqilteObjec::openMySqlite(const std::string& fileName) {
     closeMySqlite();
-    checkedNames_.clear();
     pairs_.clear();
     if (memoryDb_) {
         db_ = memoryDb_;
@@ -396,6 +401,35 @@ void MySqilteObjec::beginBracket() {
     changesBefore_ = sqlite3_total_changes(db_);
     int rc = sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) sqlite3_exec(db_, "begin", nullptr, nullptr, nullptr);
+    checkSchemaKnowledge();
+}
+
+// Every bracket used to check its names against the schema again, at a prepared statement
+// each (the start checks 23 names): between brackets another program may have changed the
+// file. The schema cookie is what SQLite itself goes by: every change of the schema, by any
+// connection, moves it on. It is read inside the bracket's transaction, so it holds for the
+// whole bracket.
+void MySqilteObjec::checkSchemaKnowledge() {
+    const bool kept = schemaKept_ && schemaDb_ == db_;
+    bool read = false;
+    long long cookie = 0;
+    if (sqlite3_stmt* stmt = cachedStatement("pragma schema_version")) {
+        read = sqlite3_step(stmt) == SQLITE_ROW;
+        if (read) cookie = sqlite3_column_int64(stmt, 0);
+        sqlite3_reset(stmt);
+    }
+    if (!read || !kept || cookie != schemaCookie_) forgetSchema();
+    schemaDb_ = db_;
+    schemaCookie_ = cookie;
+    schemaKept_ = read;
+}
+
+void MySqilteObjec::forgetSchema() {
+    checkedTables_.clear();
+    checkedColumns_.clear();
+    tableNames_.reset();
+    columnNames_.clear();
+    schemaKept_ = false;  // what is learnt from now on is not kept past the bracket
 }
 
 void MySqilteObjec::commitBracket() {
@@ -409,6 +443,7 @@ void MySqilteObjec::commitBracket() {
     // The file keeps what the last good bracket left; this bracket's changes are dropped.
     std::string message = sqlite3_errmsg(db_);
     sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    forgetSchema();
     result_ = rc;
     if (isSaveProblem(rc)) {
         noteSaveProblem(message + "; what was saved before is kept");
@@ -418,10 +453,11 @@ void MySqilteObjec::commitBracket() {
 }
 
 void MySqilteObjec::closeMySqlite() {
-    checkedNames_.clear();
     pairs_.clear();
     if (!db_) return;
-    dropStatements();  // a pending statement would keep the commit from finishing
+    // A pending statement would keep the commit from finishing; the prepared ones stay.
+    if (statementsDb_ == db_)
+        for (auto& entry : statements_) sqlite3_reset(entry.second);
     commitBracket();
     if (db_ == memoryDb_) {
         db_ = nullptr;
@@ -429,21 +465,34 @@ void MySqilteObjec::closeMySqlite() {
     }
     // The bracket's transaction has ended by now; only a connection with nothing pending is
     // kept for the next bracket.
-    if (!dbPath_.empty() && sqlite3_get_autocommit(db_) && !sqlite3_next_stmt(db_, nullptr)) {
+    bool busy = false;
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db_, nullptr); stmt && !busy;
+         stmt = sqlite3_next_stmt(db_, stmt))
+        busy = sqlite3_stmt_busy(stmt) != 0;
+    if (!dbPath_.empty() && sqlite3_get_autocommit(db_) && !busy) {
         dropParked();
         parked_ = db_;
         parkedPath_ = dbPath_;
         parkedDevice_ = dbDevice_;
         parkedInode_ = dbInode_;
     } else {
-        sqlite3_close(db_);
+        closeConnection(db_);
     }
     db_ = nullptr;
 }
 
 void MySqilteObjec::dropParked() {
-    if (parked_) sqlite3_close(parked_);
+    if (parked_) closeConnection(parked_);
     parked_ = nullptr;
+}
+
+void MySqilteObjec::closeConnection(sqlite3* db) {
+    if (db == statementsDb_) dropStatements();
+    if (db == schemaDb_) {
+        forgetSchema();
+        schemaDb_ = nullptr;
+    }
+    sqlite3_close(db);
 }
 
 bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::vector<std::string>& params,
@@ -455,7 +504,7 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
     }
     const bool changesSchema = sql.rfind("create", 0) == 0 || sql.rfind("drop", 0) == 0 ||
                                sql.rfind("alter", 0) == 0 || sql.rfind("rollback", 0) == 0;
-    if (changesSchema) checkedNames_.clear();
+    if (changesSchema) forgetSchema();
     if (changesSchema || !sql.starts_with("select")) pairs_.clear();  // what a read remembered may change
     sqlite3_stmt* stmt = changesSchema ? nullptr : cachedStatement(sql);
     const bool cached = stmt != nullptr;
@@ -479,7 +528,7 @@ bool MySqilteObjec::run(const Failure& what, const std::string& sql, const std::
     }
     result_ = rc == SQLITE_DONE ? SQLITE_OK : rc;
     if (result_ != SQLITE_OK) {
-        checkedNames_.clear();  // SQLite may have rolled the bracket back
+        forgetSchema();  // SQLite may have rolled the bracket back
         pairs_.clear();
         logFailure(what);
         // The disk is full, the file went read-only: SQLite has rolled the bracket back.
@@ -506,7 +555,7 @@ bool MySqilteObjec::runInTransaction(const std::function<bool()>& body) {
     const int failure = result_;
     if (db_ && !sqlite3_get_autocommit(db_)) {
         sqlite3_exec(db_, "rollback to together", nullptr, nullptr, nullptr);
-        checkedNames_.clear();  // what the body made is gone again
+        forgetSchema();  // what the body made is gone again
         pairs_.clear();
         sqlite3_exec(db_, "release together", nullptr, nullptr, nullptr);
     }
@@ -524,8 +573,14 @@ void MySqilteObjec::runReading(const std::function<void()>& body) {
 }
 
 // A bracket runs the same few statements with other values over and over (the start reads
-// 152 level values): each is prepared once per bracket and reused.
+// 152 level values), and the next bracket the same ones again: each is prepared once per
+// connection and reused. A statement that a change of the schema has outdated is prepared
+// again by SQLite when it next runs.
 sqlite3_stmt* MySqilteObjec::cachedStatement(const std::string& sql) {
+    if (statementsDb_ != db_) {
+        dropStatements();
+        statementsDb_ = db_;
+    }
     auto it = statements_.find(sql);
     if (it != statements_.end()) return it->second;
     sqlite3_stmt* stmt = nullptr;
@@ -540,46 +595,95 @@ sqlite3_stmt* MySqilteObjec::cachedStatement(const std::string& sql) {
 void MySqilteObjec::dropStatements() {
     for (auto& entry : statements_) sqlite3_finalize(entry.second);
     statements_.clear();
+    statementsDb_ = nullptr;
 }
 
+namespace {
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// SQLite's nocase: equal texts, ASCII letters in either case.
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    if (a == b) return true;  // names are mostly asked for as they were written
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
+bool listHolds(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& entry : names)
+        if (sameName(entry, name)) return true;
+    return false;
+}
+
+// The first column of every row of a prepared statement (bound already), which is reset.
+// False when the statement fails; `names` then holds the rows before the failure.
+bool readNames(sqlite3_stmt* stmt, std::vector<std::string>& names) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        names.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
+                           text ? static_cast<size_t>(sqlite3_column_bytes(stmt, 0)) : 0u);
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+// The main database's tables are read once, and each name is looked up among them as
+// "name = ? collate nocase" would find it.
 bool MySqilteObjec::tableExists(const std::string& table) {
     if (!db_ || !isIdentifier(table)) return false;
-    sqlite3_stmt* stmt =
-        cachedStatement("select 1 from sqlite_master where type = 'table' and name = ?1 collate nocase");
+    if (schemaDb_ != db_) {
+        forgetSchema();
+        schemaDb_ = db_;
+    }
+    if (tableNames_) return listHolds(*tableNames_, table);
+    sqlite3_stmt* stmt = cachedStatement("select name from sqlite_master where type = 'table'");
     if (!stmt) return false;
-    sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(stmt) == SQLITE_ROW;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return found;
+    std::vector<std::string> names;
+    if (!readNames(stmt, names)) return listHolds(names, table);  // asked again next time
+    tableNames_ = std::move(names);
+    return listHolds(*tableNames_, table);
 }
 
+// A table's columns are read once (pragma_table_info prepares a statement of its own each
+// time it runs), by the table's name as asked.
 bool MySqilteObjec::columnExists(const std::string& table, const std::string& column) {
     if (!db_ || !isIdentifier(column)) return false;
-    sqlite3_stmt* stmt =
-        cachedStatement("select 1 from pragma_table_info(?1) where name = ?2 collate nocase");
+    if (schemaDb_ != db_) {
+        forgetSchema();
+        schemaDb_ = db_;
+    }
+    auto known = columnNames_.find(table);
+    if (known != columnNames_.end()) return listHolds(known->second, column);
+    sqlite3_stmt* stmt = cachedStatement("select name from pragma_table_info(?1)");
     if (!stmt) return false;
     sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, column.c_str(), -1, SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(stmt) == SQLITE_ROW;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return found;
+    std::vector<std::string> names;
+    if (!readNames(stmt, names)) return listHolds(names, column);  // asked again next time
+    return listHolds(columnNames_.emplace(table, std::move(names)).first->second, column);
 }
 
 bool MySqilteObjec::checkNames(const Failure& what, const std::string& table,
                                std::initializer_list<std::string> columns) {
-    // Within a bracket only the bracket's own statements change the schema (its write lock
-    // keeps other connections out), so a name checked once stays good until one of them does.
-    auto known = [this](const std::string& name) {
-        std::string key;
-        for (char c : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return key;
+    // Only the connection's own statements change the schema within a bracket (its write lock
+    // keeps other connections out), and between brackets the cookie tells: a name checked
+    // once stays good until it moves.
+    auto tableChecked = [this](const std::string& name) { return listHolds(checkedTables_, name); };
+    auto columnChecked = [this, &table](const std::string& column) {
+        for (const auto& [checkedTable, checkedColumn] : checkedColumns_)
+            if (sameName(checkedTable, table) && sameName(checkedColumn, column)) return true;
+        return false;
     };
-    if (db_) {
-        bool all = checkedNames_.count(known(table)) != 0;
-        for (const std::string& column : columns)
-            all = all && checkedNames_.count(known(table + "." + column)) != 0;
+    if (db_ && schemaDb_ == db_) {
+        bool all = tableChecked(table);
+        for (const std::string& column : columns) all = all && columnChecked(column);
         if (all) return true;
     }
     std::string problem;
@@ -596,8 +700,9 @@ bool MySqilteObjec::checkNames(const Failure& what, const std::string& table,
         }
     }
     if (problem.empty()) {
-        checkedNames_.insert(known(table));
-        for (const std::string& column : columns) checkedNames_.insert(known(table + "." + column));
+        if (!tableChecked(table)) checkedTables_.push_back(table);
+        for (const std::string& column : columns)
+            if (!columnChecked(column)) checkedColumns_.emplace_back(table, column);
         return true;
     }
     result_ = db_ ? SQLITE_ERROR : SQLITE_MISUSE;
@@ -643,26 +748,22 @@ bool MySqilteObjec::insertNamed(const std::string& table, const std::vector<std:
 
 namespace {
 
-// SQL "like" without wildcards in the pattern: equal texts, ASCII letters in either case.
-bool likeEquals(const std::string& text, const std::string& pattern) {
-    if (text.size() != pattern.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(pattern[i]);
-        if (a != b && (a >= 0x80 || b >= 0x80 || std::tolower(a) != std::tolower(b))) return false;
-    }
-    return true;
+// The key "like" compares: without wildcards in the pattern, equal texts with ASCII letters in
+// either case.
+std::string likeKey(std::string text) {
+    for (char& c : text) c = asciiLower(c);
+    return text;
 }
 
 }  // namespace
 
-// Every (key, value) pair of the two columns, in the order a scan of the table meets them:
-// read once per bracket, then searched in memory. The bracket's transaction holds the file's
+// The value of each key of the two columns, as the last row a scan of the table meets with it:
+// read once per bracket, then looked up in memory. The bracket's transaction holds the file's
 // write lock, so nothing but the bracket's own writes (which drop the pairs) can change them.
-const std::vector<MySqilteObjec::KeyedValue>* MySqilteObjec::columnPairs(const std::string& table,
-                                                                         const std::string& column,
-                                                                         const std::string& keyColumn) {
-    const std::string id = table + "\n" + column + "\n" + keyColumn;
-    auto found = pairs_.find(id);
+const MySqilteObjec::KeyedValues* MySqilteObjec::columnPairs(const std::string& table,
+                                                             const std::string& column,
+                                                             const std::string& keyColumn) {
+    auto found = pairs_.find(std::tie(table, column, keyColumn));
     if (found != pairs_.end()) return &found->second;
     const std::string sql =
         "select " + sqlName(keyColumn) + ", " + sqlName(column) + " from " + sqlName(table);
@@ -672,24 +773,25 @@ const std::vector<MySqilteObjec::KeyedValue>* MySqilteObjec::columnPairs(const s
         logFailure(kSearchFailure);
         return nullptr;
     }
-    std::vector<KeyedValue> pairs;
+    KeyedValues pairs;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const unsigned char* key = sqlite3_column_text(stmt, 0);
+        if (!key) continue;  // an SQL null, which "like" never matches
         const unsigned char* value = sqlite3_column_text(stmt, 1);
-        pairs.push_back({key != nullptr, key ? reinterpret_cast<const char*>(key) : "",
-                         value ? reinterpret_cast<const char*>(value) : ""});
+        pairs.insert_or_assign(likeKey(std::string(reinterpret_cast<const char*>(key))),
+                               value ? reinterpret_cast<const char*>(value) : "");
     }
     sqlite3_reset(stmt);
     result_ = rc == SQLITE_DONE ? SQLITE_OK : rc;
     if (result_ != SQLITE_OK) {
-        checkedNames_.clear();
+        forgetSchema();
         logFailure(kSearchFailure);
         if (isSaveProblem(result_) && db_ != memoryDb_)
             noteSaveProblem(std::string(sqlite3_errmsg(db_)) + "; what was saved before is kept");
         return nullptr;
     }
-    return &pairs_.emplace(id, std::move(pairs)).first->second;
+    return &pairs_.emplace(std::make_tuple(table, column, keyColumn), std::move(pairs)).first->second;
 }
 
 std::string MySqilteObjec::searchStringDataFromTable(const std::string& table, const std::string& column,
@@ -700,11 +802,10 @@ std::string MySqilteObjec::searchStringDataFromTable(const std::string& table, c
     // character checks 81): one pass over the table answers them all. Keys with the wildcards
     // of "like" go to SQLite itself.
     if (keyValue.find_first_of("%_") == std::string::npos) {
-        const std::vector<KeyedValue>* pairs = columnPairs(table, column, keyColumn);
+        const KeyedValues* pairs = columnPairs(table, column, keyColumn);
         if (!pairs) return std::string();
-        for (auto it = pairs->rbegin(); it != pairs->rend(); ++it)
-            if (it->hasKey && likeEquals(it->key, keyValue)) return it->value;
-        return std::string();
+        auto match = pairs->find(likeKey(keyValue));
+        return match == pairs->end() ? std::string() : match->second;
     }
     std::vector<std::string> rows;
     if (!run(kSearchFailure,
@@ -763,15 +864,16 @@ bool MySqilteObjec::restoreMissingRow(const std::string& table, const std::strin
     } else if (column != seed->keyColumn) {
         return false;
     }
-    for (const auto& [seedKey, valueList] : seedRows(*seed, true)) {
-        if (seedKey != key) continue;
+    const std::vector<std::string> keys = seedKeys(*seed);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != key) continue;
         std::vector<std::string> rows;
         run(kSearchFailure, "select 1 from " + sqlName(table) + " where " + sqlName(seed->keyColumn) + " = ?",
             {key}, &rows);
         if (!rows.empty()) return false;  // there, only already holding the value
         eng::log("save database: the %s row %s = \"%s\" was missing; written again", table.c_str(),
                  seed->keyColumn, key.c_str());
-        return insertNamed(table, requiredColumns(*seed), valueList);
+        return insertNamed(table, requiredColumns(*seed), seedValueList(*seed, i, true));
     }
     return false;
 }
@@ -1027,10 +1129,11 @@ bool MySqilteObjec::createFirstRunContents() {
                 &present);
         std::set<std::string> have(present.begin(), present.end());
         int restored = 0;
-        for (const auto& [key, valueList] : seedRows(table, !present.empty())) {
+        const std::vector<std::string> keys = seedKeys(table);
+        for (size_t i = 0; i < keys.size(); ++i) {
             if (!ok) break;
-            if (have.count(key)) continue;
-            ok = insertNamed(table.name, requiredColumns(table), valueList);
+            if (have.count(keys[i])) continue;
+            ok = insertNamed(table.name, requiredColumns(table), seedValueList(table, i, !present.empty()));
             ++inserted;
             ++restored;
             if (ok && firstRunRowHook()) firstRunRowHook()(inserted);
@@ -1040,7 +1143,10 @@ bool MySqilteObjec::createFirstRunContents() {
                      restored, table.name);
     }
 
-    if (!ok) sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    if (!ok) {
+        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+        forgetSchema();
+    }
     closeMySqlite();
     return ok && result_ == SQLITE_OK;
 }

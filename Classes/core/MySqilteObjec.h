@@ -29,8 +29,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -139,8 +142,16 @@ private:
              std::vector<std::string>* rows = nullptr);
     sqlite3_stmt* cachedStatement(const std::string& sql);
     void dropStatements();
+    // Closes a connection, with the statements prepared on it.
+    void closeConnection(sqlite3* db);
     bool tableExists(const std::string& table);
     bool columnExists(const std::string& table, const std::string& column);
+    // What the connection knows of the schema (checked names, tables, columns) no longer holds:
+    // a statement changed it or may have rolled it back.
+    void forgetSchema();
+    // At the start of a bracket: what was learnt of the schema is kept while the connection is
+    // the same and the file's schema has not changed since (SQLite's schema cookie).
+    void checkSchemaKnowledge();
     // Checks a table (and its columns) before use; logs with `what` when one is missing.
     bool checkNames(const Failure& what, const std::string& table,
                     std::initializer_list<std::string> columns);
@@ -172,15 +183,14 @@ private:
 
     void dropParked();
 
-    struct KeyedValue {
-        bool hasKey;  // false for an SQL null, which "like" never matches
-        std::string key;
-        std::string value;
-    };
-    // The (key, value) pairs of two columns of a table, read once per bracket; null (logged)
-    // when the read fails.
-    const std::vector<KeyedValue>* columnPairs(const std::string& table, const std::string& column,
-                                               const std::string& keyColumn);
+    // The value of the last row (in the order a scan of the table meets them) of each key of
+    // two columns of a table, by the key with its ASCII letters in lower case: what "like"
+    // without wildcards finds. Rows whose key is an SQL null, which "like" never matches, are
+    // left out.
+    using KeyedValues = std::unordered_map<std::string, std::string>;
+    // The pairs, read once per bracket; null (logged) when the read fails.
+    const KeyedValues* columnPairs(const std::string& table, const std::string& column,
+                                   const std::string& keyColumn);
 
     sqlite3* db_ = nullptr;
     sqlite3* memoryDb_ = nullptr;  // set while the file cannot be written
@@ -195,9 +205,21 @@ private:
     int result_ = 0;
     int changesBefore_ = 0;  // the connection's change count when the bracket began
     std::atomic<bool> canSave_{true};
-    std::map<std::string, sqlite3_stmt*> statements_;  // prepared in this bracket, by text
-    std::set<std::string> checkedNames_;               // "table" and "table.column", lower case, this bracket
-    std::map<std::string, std::vector<KeyedValue>> pairs_;  // by table, column and key column, this bracket
+    // Prepared on statementsDb_, by text; kept with the connection from bracket to bracket.
+    std::map<std::string, sqlite3_stmt*> statements_;
+    sqlite3* statementsDb_ = nullptr;
+    // What schemaDb_ knows of the schema as of the cookie schemaCookie_: the table and
+    // (table, column) names checked, the main database's tables, and each table's columns by
+    // the name they were asked for. Names compare as SQLite's nocase does.
+    std::vector<std::string> checkedTables_;
+    std::vector<std::pair<std::string, std::string>> checkedColumns_;
+    std::optional<std::vector<std::string>> tableNames_;
+    std::map<std::string, std::vector<std::string>> columnNames_;
+    sqlite3* schemaDb_ = nullptr;
+    long long schemaCookie_ = 0;
+    bool schemaKept_ = false;  // false: nothing is kept past the bracket
+    // By table, column and key column, this bracket.
+    std::map<std::tuple<std::string, std::string, std::string>, KeyedValues, std::less<>> pairs_;
     mutable std::mutex problemMutex_;
     std::string saveProblem_;
 };

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -528,6 +529,135 @@ TEST_F(SaveDatabaseAccess, SearchesAnswerAsTheirSelectWould) {
     exec(savePath, "update keyAndValue set value = '21' where key = 'bodyPowerNum'");
     ASSERT_TRUE(db->openMySqlite("jump.mqa"));
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "bodyPowerNum"), 21);
+}
+
+namespace {
+
+// The value of the last row whose key matches the pattern with SQLite's own "like", read from
+// the committed file by a connection of its own.
+std::string likeAnswer(const std::string& path, const std::string& table, const std::string& column,
+                       const std::string& keyColumn, const std::string& pattern) {
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = "select \"" + column + "\" from " + table + " where \"" + keyColumn + "\" like ?";
+    EXPECT_EQ(sqlite3_prepare_v2(other, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+    sqlite3_bind_text(stmt, 1, pattern.c_str(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+    std::string last;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        last = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(other);
+    return last;
+}
+
+}  // namespace
+
+// Every key of every table, by every pair of columns the game reads them by, as stored and in
+// other letter cases, with keys that come twice: each search answers as SQLite's "like" does.
+TEST_F(SaveDatabaseAccess, EveryKeyOfEveryTableIsFoundAsItsSelectFindsIt) {
+    db->closeMySqlite();
+    exec(savePath,
+         "insert into passData(passNum, status, starNum) values ('5', 'unlock', '2'), ('75', null, 3);"
+         "insert into playerVirtue(id, name, status, price) values ('3', 'PLAYER3', 'unlock', '40');"
+         "insert into keyAndValue(key, value) values ('COIN', '12'), ('myStarNum', null), ('coin ', 'x')");
+    struct Lookup {
+        const char* table;
+        const char* column;
+        const char* keyColumn;
+    };
+    const Lookup lookups[] = {
+        {"keyAndValue", "value", "key"},    {"passData", "status", "passNum"},
+        {"passData", "starNum", "passNum"}, {"playerVirtue", "name", "id"},
+        {"playerVirtue", "status", "id"},   {"playerVirtue", "price", "id"},
+        {"playerVirtue", "status", "name"}, {"playerVirtue", "id", "name"},
+    };
+    struct Case {
+        const Lookup* lookup;
+        std::string key;
+        std::string expected;
+    };
+    std::vector<Case> cases;
+    for (const Lookup& lookup : lookups) {
+        std::vector<std::string> keys = {"nosuch", "", " 5", "5 ", "05"};
+        for (const auto& row :
+             query(savePath, std::string("select \"") + lookup.keyColumn + "\" from " + lookup.table)) {
+            std::string upper = row[0], lower = row[0];
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            keys.insert(keys.end(), {row[0], upper, lower});
+        }
+        for (const std::string& key : keys)
+            cases.push_back(
+                {&lookup, key, likeAnswer(savePath, lookup.table, lookup.column, lookup.keyColumn, key)});
+    }
+    ASSERT_GT(cases.size(), 3u * (11 + 78 + 28));
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    for (int pass = 0; pass < 2; ++pass) {  // the second from what the bracket has read
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.lookup->table) + "." + c.lookup->column + " by " +
+                         c.lookup->keyColumn + " \"" + c.key + "\"");
+            EXPECT_EQ(
+                db->searchStringDataFromTable(c.lookup->table, c.lookup->column, c.lookup->keyColumn, c.key),
+                c.expected);
+        }
+    }
+    EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", "coin"), "12");
+    EXPECT_EQ(db->searchStringDataFromTable("passData", "starNum", "passNum", "5"), "2");
+    EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "status", "name", "player3"), "unlock");
+}
+
+// A connection keeps what it learnt of the schema (the names checked, the tables' columns) and
+// its prepared statements from one bracket to the next while the schema stays as it was; another
+// program may change it in between, and the bracket's own undone changes are gone with them.
+TEST_F(SaveDatabaseAccess, SchemaChangesBetweenBracketsAreSeenByTheNextOne) {
+    EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "status", "id", "0"), "equip");
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "bodyPowerNum"), 30);
+    EXPECT_EQ(db->searchStringDataFromTable("passData", "status", "passNum", "0"), "unlock");
+    db->closeMySqlite();
+
+    exec(savePath,
+         "alter table playerVirtue add column bonus text; update playerVirtue set bonus = 'b' || id");
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "bonus", "id", "4"), "b4") << "a column added";
+    db->closeMySqlite();
+
+    exec(savePath, "alter table playerVirtue rename column bonus to extra; drop table passData");
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    {
+        testenv::LogCapture log;
+        EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "bonus", "id", "4"), "");
+        EXPECT_TRUE(log.contains("no such column: bonus")) << "a column renamed";
+        EXPECT_EQ(db->searchStringDataFromTable("passData", "status", "passNum", "0"), "");
+        EXPECT_TRUE(log.contains("no such table: passData")) << "a table dropped";
+    }
+    EXPECT_EQ(db->searchStringDataFromTable("playerVirtue", "extra", "id", "4"), "b4");
+    db->closeMySqlite();
+
+    // Made again with its columns the other way round: the statements prepared for the old
+    // table read the new one's columns.
+    exec(savePath,
+         "drop table keyAndValue; create table keyAndValue(value text, key text);"
+         "insert into keyAndValue(value, key) values ('17', 'bodyPowerNum')");
+    ASSERT_TRUE(db->openMySqlite("jump.mqa"));
+    EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "bodyPowerNum"), 17);
+    EXPECT_TRUE(db->setIntDataValue("keyAndValue", "bodyPowerNum", 18, "", ""));
+    EXPECT_EQ(savedValue("bodyPowerNum"), "18");
+
+    // A table this connection makes and undoes, and one it makes and keeps.
+    EXPECT_FALSE(
+        db->runInTransaction([&] { return db->createTable("scratch", "a text , b text") && false; }));
+    {
+        testenv::LogCapture log;
+        EXPECT_FALSE(db->insetDataToTable("scratch", "'1','2'"));
+        EXPECT_TRUE(log.contains("no such table: scratch"));
+    }
+    EXPECT_TRUE(db->createTable("kept", "a text , b text"));
+    EXPECT_TRUE(db->insetDataToTable("kept", "'1','2'"));
+    reopen();
+    EXPECT_EQ(db->searchStringDataFromTable("kept", "b", "a", "1"), "2");
 }
 
 // Texts that would have changed the statement are only ever values, or are refused as names.
