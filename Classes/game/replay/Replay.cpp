@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "core/Global.h"
 #include "engine/base/Log.h"
@@ -19,6 +18,21 @@
 #include "game/PlayerManager.h"
 
 namespace {
+
+// The words of a line: runs of characters between the blanks a stream's ">>" skips (the C
+// locale's spaces). A replay is read at the start of every replay run, and a string stream per
+// line cost more than the rest of the parse.
+std::vector<std::string> wordsOf(const std::string& line) {
+    constexpr const char* kBlanks = " \t\n\v\f\r";
+    std::vector<std::string> words;
+    size_t start = line.find_first_not_of(kBlanks);
+    while (start != std::string::npos) {
+        const size_t end = line.find_first_of(kBlanks, start);
+        words.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
+    }
+    return words;
+}
 
 bool parseUnsigned(const std::string& word, unsigned& out) {
     if (word.empty() || word[0] == '-' || word[0] == '+') return false;
@@ -103,21 +117,23 @@ std::optional<Replay> Replay::parse(const std::string& text, const std::string& 
     Replay replay;
     unsigned endFrame = 0;
     unsigned previousFrame = 0;
-    std::istringstream lines(text);
-    std::string line;
+    size_t next = 0;  // where the next line starts
     int lineNumber = 0;
     auto fail = [&](const char* why) {
         eng::log("Replay: %s:%d: %s", sourceName.c_str(), lineNumber, why);
         return std::nullopt;
     };
-    while (std::getline(lines, line)) {
+    while (next < text.size()) {
+        // Lines end at a newline; the last one may lack it.
+        const size_t newline = text.find('\n', next);
+        std::string line =
+            text.substr(next, newline == std::string::npos ? std::string::npos : newline - next);
+        next = newline == std::string::npos ? text.size() : newline + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
-        std::istringstream in(line);
-        std::vector<std::string> w;
-        for (std::string word; in >> word;) w.push_back(word);
+        const std::vector<std::string> w = wordsOf(line);
         if (w.empty()) continue;
 
         if (w[0] == "level") {

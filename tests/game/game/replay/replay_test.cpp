@@ -46,6 +46,42 @@ TEST(ReplayParse, ReadsEventsLevelAndEnd) {
     EXPECT_EQ(e[5].frame, 9u);
 }
 
+// Lines end at a newline (the last may lack one) and words at any run of blanks: the same
+// replay laid out in other ways reads the same, and a faulty line is named by its number.
+TEST(ReplayParse, BlanksAndLineEndsOfAnyKindSplitTheSame) {
+    const char* layouts[] = {
+        "level 2\n1 key down left\n4 touch began 1 10 20\n6 key up left\nend 30\n",
+        "level 2\n1 key down left\n4 touch began 1 10 20\n6 key up left\nend 30",
+        "\tlevel\t2\r\n1  key   down left \r\n4 touch\vbegan 1\f10 20\n\n  \n6 key up left\nend 30\n\n",
+        "\n\nlevel 2 # the level\n \t\r\n1 key down left\n4 touch began 1 10 20\n6 key up left # up\nend 30",
+    };
+    for (const char* text : layouts) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        auto replay = Replay::parse(text, "mem");
+        ASSERT_TRUE(replay);
+        EXPECT_EQ(replay->level(), 2);
+        EXPECT_EQ(replay->lastFrame(), 30u);
+        const auto& e = replay->events();
+        ASSERT_EQ(e.size(), 3u);
+        EXPECT_EQ(e[0].kind, ReplayEvent::Kind::KeyDown);
+        EXPECT_EQ(e[0].key, KeyCode::LEFT_ARROW);
+        EXPECT_EQ(e[1].kind, ReplayEvent::Kind::TouchBegan);
+        EXPECT_EQ(e[1].position, eng::Vec2(10.f, 20.f));
+        EXPECT_EQ(e[2].frame, 6u);
+    }
+    const std::pair<std::string, const char*> faulty[] = {
+        {"1 key down left\n\n\n4 key down", "mem:4:"},
+        {"\n1 key down left\r\n4 key down", "mem:3:"},
+        {"level 2\nend 30\n\n7 key x left", "mem:4:"},
+    };
+    for (const auto& [text, where] : faulty) {
+        testenv::LogCapture log;
+        EXPECT_FALSE(Replay::parse(text, "mem"));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find(where), std::string::npos) << log.lines()[0];
+    }
+}
+
 TEST(ReplayParse, WithoutEndTheLastEventsFrameEndsIt) {
     auto replay = Replay::parse("3 key down left\n12 key up left\n", "mem");
     ASSERT_TRUE(replay);
