@@ -11,6 +11,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Director.h"
 #include "engine/input/Touch.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "game/GameLayer.h"
@@ -336,20 +337,42 @@ void GameUILayer::gameOver() {
 void GameUILayer::screenShotFunc() {
     eng::Node* root = getScene();
     if (!root) return;
-    if (SpriteBlur* blur = SpriteBlur::create("", 1)) {
+    SpriteBlur* blur = SpriteBlur::create("", 1);
+    eng::Size size = eng::Director::getInstance()->getWinSize();
+    if (blur) {
         blur->setBlurRadius(8.f);
         blur->setBlurSampleNum(5.f);
-        // Blurred once, into the screenshot itself: the sprite is the backdrop under the panel,
-        // with one window-sized texture.
-        if (!blur->blurInPlace()) blur->splitIntoPasses();
+        blur->splitIntoPasses();
         blur->setPosition(640.f, 360.f);
         blur->setRotation(180.f);
         blur->setFlippedX(true);
         root->addChild(blur);
+        blur_ = blur;
+        size = blur->getContentSize();
     }
     setVisible(false);
     pauseGameAndBG();
-    runAction(eng::Sequence::create(eng::DelayTime::create(0.01f), eng::CallFunc::create([root] {
+    // The blur reads its own x pass now, so the screen with the blur on it is captured into the
+    // screenshot it was made from: two window-sized textures at once, not three.
+    eng::RefPtr<eng::RenderTexture> capture = blur ? blur->takeSpentScreenshot() : nullptr;
+    if (!capture) capture = eng::RenderTexture::create(int(size.width), int(size.height));
+    if (capture) {
+        capture->captureRunningScene();
+        capture->releaseFramebuffer();
+        if (eng::Sprite* backdrop = eng::Sprite::createWithTexture(capture->getTexture())) {
+            backdrop->setRotation(180.f);
+            backdrop->setFlippedX(true);
+            backdrop->setPosition(640.f, 360.f);
+            root->addChild(backdrop);
+            // The backdrop covers the blur from now on: the blur and its x pass go before the
+            // panel's pictures come.
+            if (blur_) blur_->removeFromParentAndCleanup(true);
+            blur_ = nullptr;
+        }
+    }
+    runAction(eng::Sequence::create(eng::DelayTime::create(0.01f), eng::CallFunc::create([this, root] {
+                                        if (blur_) blur_->removeFromParentAndCleanup(true);
+                                        blur_ = nullptr;
                                         if (GameOverLayer* win = GameOverLayer::create()) root->addChild(win);
                                     })));
 }

@@ -106,6 +106,7 @@ private:
     std::vector<eng::Sprite*> hearts_;
     std::vector<MYTOUCHATTRIBUTE> records_;
     ClippBlenkCustomShape* iris_ = nullptr;
+    eng::Node* blur_ = nullptr;
     bool restarting_ = false;
     bool ended_ = false;  // won or failed: the buttons and keys of the level are done
 };

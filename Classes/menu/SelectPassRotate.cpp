@@ -24,6 +24,7 @@
 #include "engine/io/SceneReader.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/render/LabelAtlas.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "game/LevelPictures.h"
@@ -690,17 +691,16 @@ void SelectPassRotate::screenShotFunc(int id) {
         bg_[1]->setOpacity(255);
     }
 
-    // Blurred once, into the screenshot itself: the sprite is the frozen screen under the panel,
-    // with one window-sized texture.
-    if (SpriteBlur* blur = SpriteBlur::create("", 1)) {
+    SpriteBlur* blur = SpriteBlur::create("", 1);
+    if (blur) {
         blur->setBlurRadius(8.f);
         blur->setBlurSampleNum(5.f);
-        if (!blur->blurInPlace()) blur->splitIntoPasses();
+        blur->splitIntoPasses();
         blur->setPosition(640.f, 360.f);
         blur->setRotation(180.f);
         blur->setFlippedX(true);
         parent->addChild(blur);
-        screenshot_ = blur;
+        blur_ = blur;
     }
     setVisible(false);
     Global::pauseOrResumeNode(this, true);
@@ -709,9 +709,31 @@ void SelectPassRotate::screenShotFunc(int id) {
     // on counting down under it.
     if (countdown_) countdown_->resume();
 
+    const eng::Size size = blur ? blur->getContentSize() : eng::Director::getInstance()->getWinSize();
+    // Into the screenshot the blur was made from (it reads its own x pass now): two
+    // window-sized textures at once, not three.
+    eng::RefPtr<eng::RenderTexture> capture = blur ? blur->takeSpentScreenshot() : nullptr;
+    if (!capture) capture = eng::RenderTexture::create(int(size.width), int(size.height));
+    if (capture) {
+        capture->captureRunningScene();
+        capture->releaseFramebuffer();
+        if (eng::Sprite* frozen = eng::Sprite::createWithTexture(capture->getTexture())) {
+            frozen->setPosition(640.f, 360.f);
+            frozen->setRotation(180.f);
+            frozen->setFlippedX(true);
+            parent->addChild(frozen);
+            screenshot_ = frozen;
+            // The frozen screen covers the blur: it and its x pass go before the panel comes.
+            if (blur_) blur_->removeFromParentAndCleanup(true);
+            blur_ = nullptr;
+        }
+    }
+
     // On the parent: the pause of this layer must not hold the panel back.
     parent->runAction(eng::Sequence::create(
         eng::DelayTime::create(0.01f), eng::CallFunc::create([this, parent] {
+            if (blur_) blur_->removeFromParentAndCleanup(true);
+            blur_ = nullptr;
             eng::Node* opened = nullptr;
             auto close = [this] { destroyScreenShot(); };
             if (pendingPanel_ == kConfirmPanel) {
@@ -743,6 +765,8 @@ void SelectPassRotate::destroyScreenShot() {
     if (topUI_) topUI_->setVisible(true);
     if (screenshot_) screenshot_->removeFromParentAndCleanup(true);
     screenshot_ = nullptr;
+    if (blur_) blur_->removeFromParentAndCleanup(true);
+    blur_ = nullptr;
     panel_ = nullptr;
     setVisible(true);
     Global::pauseOrResumeNode(this, false);

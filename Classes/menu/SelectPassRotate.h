@@ -196,6 +196,7 @@ private:
     TopUI* topUI_ = nullptr;
     ClippBlenkCustomShape* iris_ = nullptr;
     eng::LayerColor* cover_ = nullptr;
+    eng::Node* blur_ = nullptr;        // while a panel opens
     eng::Node* screenshot_ = nullptr;  // while a panel is open
     eng::Node* panel_ = nullptr;
 };

@@ -1,7 +1,5 @@
 #include "Tools/ShaderProgramTest/SpriteBlur.h"
 
-#include <algorithm>
-
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
@@ -106,71 +104,13 @@ bool SpriteBlur::splitIntoPasses() {
     target->releaseFramebuffer();
     firstPass_ = target;
     setTexture(target->getTexture());
-    screenshot_.reset();  // spent
     program_->setUniformVec2("direction", eng::Vec2(0.f, 1.f));
     return true;
 }
 
-bool SpriteBlur::blurInPlace() {
-    eng::Texture2D* texture = getTexture();
-    if (firstPass_ || blurredInPlace_ || !program_ || !screenshot_ || !screenshot_->hasFramebuffer() ||
-        !texture || texture != screenshot_->getTexture() || blurRadius_ <= 0.f || blurSampleNum_ < 1.f)
-        return false;
-    if (!(getTextureRect() == eng::Rect(eng::Vec2::ZERO, texture->getContentSize()))) return false;
-    if (!blurStripsInPlace(true)) {
-        program_->setUniformVec2("direction", eng::Vec2::ZERO);
-        eng::log("SpriteBlur: no render texture for a strip; the blur is drawn as it was");
-        return false;
-    }
-    if (!blurStripsInPlace(false)) {
-        // Blurred along x already: drawn along y, it is still the whole blur.
-        program_->setUniformVec2("direction", eng::Vec2(0.f, 1.f));
-        eng::log("SpriteBlur: no render texture for a strip; the blur is drawn as it was");
-        return false;
-    }
-    // What it shows is blurred now: drawn as it is, with the standard program, and the blur's
-    // program goes.
-    setGLProgram(nullptr);
-    screenshot_->releaseFramebuffer();
+eng::RefPtr<eng::RenderTexture> SpriteBlur::takeSpentScreenshot() {
+    if (!firstPass_ || !screenshot_ || !screenshot_->hasFramebuffer()) return nullptr;
+    eng::RefPtr<eng::RenderTexture> spent = screenshot_;
     screenshot_.reset();
-    blurredInPlace_ = true;
-    return true;
-}
-
-bool SpriteBlur::blurStripsInPlace(bool alongX) {
-    eng::Texture2D* texture = screenshot_->getTexture();
-    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
-    const int stripW = alongX ? w : std::min(w, kStripPixels);
-    const int stripH = alongX ? std::min(h, kStripPixels) : h;
-    eng::RefPtr<eng::RenderTexture> strip = eng::RenderTexture::create(stripW, stripH);
-    eng::Sprite* source = eng::Sprite::createWithTexture(texture);
-    eng::Sprite* back = strip ? eng::Sprite::createWithTexture(strip->getTexture()) : nullptr;
-    if (!strip || !source || !back) return false;
-    // The whole picture, shifted so that the strip's rows (or columns) fall into the strip's
-    // texture: the taps land where they land in one pass over the whole picture. Rows for row
-    // as the source, and written as computed, alpha included.
-    source->setGLProgram(program_.get());
-    for (eng::Sprite* sprite : {source, back}) {
-        sprite->setFlippedY(true);
-        sprite->setAnchorPoint(eng::Vec2::ANCHOR_BOTTOM_LEFT);
-        sprite->setBlendFunc(eng::BlendFunc::DISABLE);
-    }
-    program_->setUniformVec2("direction", alongX ? eng::Vec2(1.f, 0.f) : eng::Vec2(0.f, 1.f));
-    const int length = alongX ? h : w;
-    const int step = alongX ? stripH : stripW;
-    for (int at = 0; at < length; at += step) {
-        const float offset = float(at);
-        source->setPosition(alongX ? eng::Vec2(0.f, -offset) : eng::Vec2(-offset, 0.f));
-        strip->beginWithClear(0.f, 0.f, 0.f, 0.f);
-        strip->visitNode(source);
-        strip->end();
-        // A pass along x reads only its own rows (along y its own columns), so the rows done
-        // can go back into the picture before the next strip is read.
-        back->setPosition(alongX ? eng::Vec2(0.f, offset) : eng::Vec2(offset, 0.f));
-        screenshot_->begin();
-        screenshot_->visitNode(back);
-        screenshot_->end();
-    }
-    strip->releaseFramebuffer();
-    return true;
+    return spent;
 }

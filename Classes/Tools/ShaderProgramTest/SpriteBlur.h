@@ -34,24 +34,17 @@ public:
     bool splitIntoPasses();
     bool isSplitIntoPasses() const { return firstPass_.get() != nullptr; }
 
-    // Mode 1: blurs the screenshot itself, along x and then along y, a strip at a time through a
-    // small texture, and from then on draws it as it is with the standard program. The picture
-    // is splitIntoPasses' (to within a level of 255), for one window-sized texture instead of
-    // two, and it costs nothing a frame: the sprite itself is the blurred backdrop under a panel.
-    // False, and nothing changed, where splitIntoPasses would be false, for mode 0, and once
-    // split; false after a failed strip, which leaves the picture drawn as before.
-    bool blurInPlace();
-    bool isBlurredInPlace() const { return blurredInPlace_; }
+    // Once split, a mode 1 sprite no longer reads its screenshot: it is handed over once, with
+    // its framebuffer, so the capture of the screen with the blur on it can go into it instead
+    // of into a third window-sized texture. Null before the split, for mode 0 and the second
+    // time.
+    eng::RefPtr<eng::RenderTexture> takeSpentScreenshot();
 
 private:
     static eng::GLProgram* makeProgram();
     void useProgram(eng::GLProgram* program);
-    bool blurStripsInPlace(bool alongX);
-    // Rows (or columns) a strip: a texture of 1280 × 90 pixels for the window's x pass.
-    static constexpr int kStripPixels = 90;
     eng::RefPtr<eng::RenderTexture> firstPass_;
-    eng::RefPtr<eng::RenderTexture> screenshot_;  // mode 1, until blurred in place
-    bool blurredInPlace_ = false;
+    eng::RefPtr<eng::RenderTexture> screenshot_;  // mode 1, until it is taken
     int mode_ = 0;
     float blurRadius_ = 0.f;
     float blurSampleNum_ = 0.f;

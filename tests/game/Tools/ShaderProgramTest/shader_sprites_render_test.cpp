@@ -9,7 +9,6 @@
 #include "Tools/ShaderProgramTest/SpriteGray.h"
 #include "engine/render/ClippingNode.h"
 #include "engine/render/DrawNode.h"
-#include "engine/render/GLProgram.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "tests/support/GLTestContext.h"
@@ -166,77 +165,53 @@ TEST_F(ShaderSpritesRenderTest, BlurInTwoPassesDrawsTheFullBlursPicture) {
     EXPECT_FALSE(sharp->isSplitIntoPasses());
 }
 
-// The win screen and the wheel's panels blur their screenshot in place, a strip at a time,
-// and show the sprite as the backdrop: the picture the two-pass blur drew over the screen.
-TEST_F(ShaderSpritesRenderTest, BlurredInPlaceItDrawsTheTwoPassBlursPicture) {
-    // Taller and wider than a strip, and not a whole number of them, with edges across the
-    // strips' borders (rows 90, columns 90 and 180).
-    constexpr int kW = 200, kH = 100;
+// The win screen and the wheel's panels capture the screen with the blur on it into the
+// screenshot the blur was made from: the same picture as in a texture of its own.
+TEST_F(ShaderSpritesRenderTest, TheSpentScreenshotCapturesTheBlurredScreenAsANewTextureWould) {
+    constexpr int kW = 96, kH = 64;
     director->setDesignResolutionSize(kW, kH);
     scene->addChild(eng::LayerColor::create(eng::Color4B{20, 40, 60, 255}, kW, kH));
-    struct Box {
-        eng::Color4B colour;
-        float x, y, w, h;
-    };
-    for (const Box& b : {Box{{255, 255, 255, 255}, 80, 70, 30, 28}, Box{{255, 0, 0, 255}, 170, 4, 17, 92},
-                         Box{{0, 255, 0, 255}, 2, 85, 60, 9}, Box{{255, 255, 0, 255}, 185, 0, 15, 100}}) {
-        eng::LayerColor* box = eng::LayerColor::create(b.colour, b.w, b.h);
-        box->setPosition(b.x, b.y);
-        scene->addChild(box);
-    }
+    eng::LayerColor* white = eng::LayerColor::create(eng::Color4B{255, 255, 255, 255}, 30, 20);
+    white->setPosition(10, 30);
+    scene->addChild(white);
+    eng::LayerColor* red = eng::LayerColor::create(eng::Color4B{255, 0, 0, 255}, 6, 50);
+    red->setPosition(70, 4);
+    scene->addChild(red);
     auto sharp = render(scene, kW, kH);
     ASSERT_TRUE(sharp);
 
-    auto screen = [&](SpriteBlur* blur) {
-        blur->setPosition(kW / 2.f, kH / 2.f);
-        blur->setRotation(180.f);
-        blur->setFlippedX(true);
-        scene->addChild(blur);
-        auto drawn = render(scene, kW, kH);
-        blur->removeFromParent();
-        return drawn;
-    };
-    SpriteBlur* split = SpriteBlur::create("", 1);
-    SpriteBlur* inPlace = SpriteBlur::create("", 1);
-    ASSERT_TRUE(split && inPlace);
-    EXPECT_FALSE(inPlace->blurInPlace()) << "nothing to blur without a radius";
-    for (SpriteBlur* blur : {split, inPlace}) {
-        blur->setBlurRadius(8.f);
-        blur->setBlurSampleNum(5.f);
-    }
-    ASSERT_TRUE(split->splitIntoPasses());
-    EXPECT_FALSE(split->blurInPlace()) << "split already";
-    ASSERT_TRUE(inPlace->blurInPlace());
-    EXPECT_TRUE(inPlace->isBlurredInPlace());
-    EXPECT_FALSE(inPlace->blurInPlace()) << "blurred once";
-    EXPECT_FALSE(inPlace->splitIntoPasses()) << "nothing left to split";
-    EXPECT_EQ(inPlace->getGLProgram(),
-              eng::GLProgramCache::getInstance()->getGLProgram(eng::GLProgram::SHADER_POSITION_TEXTURE_COLOR))
-        << "drawn as it is";
-    EXPECT_EQ(inPlace->getContentSize(), eng::Size(kW, kH));
+    SpriteBlur* blur = SpriteBlur::create("", 1);
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FALSE(blur->takeSpentScreenshot()) << "the sprite still draws it";
+    blur->setBlurRadius(8.f);
+    blur->setBlurSampleNum(5.f);
+    ASSERT_TRUE(blur->splitIntoPasses());
+    blur->setPosition(kW / 2.f, kH / 2.f);
+    blur->setRotation(180.f);
+    blur->setFlippedX(true);
+    scene->addChild(blur);
 
-    auto expected = screen(split);
-    auto drawn = screen(inPlace);
-    ASSERT_TRUE(expected && drawn);
-    int worst = 0, blurred = 0;
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-            const uint32_t a = at(*expected, x, y), b = at(*drawn, x, y);
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-            if (x % 8 == 0 && y % 8 == 0 && at(*sharp, x, y) != b) ++blurred;
-        }
-    }
-    EXPECT_LE(worst, 1) << "at most a level of rounding";
-    EXPECT_GT(blurred, 20) << "and it is a blur";
+    eng::RenderTexture* fresh = eng::RenderTexture::create(kW, kH);
+    ASSERT_NE(fresh, nullptr);
+    fresh->captureRunningScene();
+    auto expected = fresh->newImage();
+    eng::RefPtr<eng::RenderTexture> spent = blur->takeSpentScreenshot();
+    ASSERT_TRUE(spent);
+    EXPECT_FALSE(blur->takeSpentScreenshot()) << "handed over once";
+    ASSERT_TRUE(spent->hasFramebuffer());
+    spent->captureRunningScene();
+    auto reused = spent->newImage();
+    ASSERT_TRUE(expected && reused);
+    EXPECT_EQ(reused->pixels(), expected->pixels());
+    EXPECT_NE(reused->pixels(), sharp->pixels()) << "and it is the blurred screen";
 
     std::string file = rendertest::writePng(dir, "plain.png", 8, 8, [](int, int) { return 0xFF0000FFu; });
     SpriteBlur* ofFile = SpriteBlur::create(file, 0);
     ASSERT_NE(ofFile, nullptr);
     ofFile->setBlurRadius(2.f);
     ofFile->setBlurSampleNum(1.f);
-    EXPECT_FALSE(ofFile->blurInPlace()) << "a picture of a file is the cache's, not its own";
     EXPECT_TRUE(ofFile->splitIntoPasses());
+    EXPECT_FALSE(ofFile->takeSpentScreenshot()) << "a picture of a file has no screenshot";
 }
 
 }  // namespace
