@@ -204,7 +204,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dict, const std::string&
         if (!texture) return false;  // the cache logged why
         texture_ = texture;
     }
-    particles_.reserve(static_cast<size_t>(totalParticles_));
+    for (std::vector<float>& column : columns_) column.reserve(static_cast<size_t>(totalParticles_));
     resetSystem();
     scheduleUpdate();
     return true;
@@ -216,8 +216,45 @@ void ParticleSystem::setTexture(Texture2D* texture) {
 
 void ParticleSystem::setTotalParticles(int total) {
     totalParticles_ = particleCap(total);
-    if (particles_.size() > static_cast<size_t>(totalParticles_))
-        particles_.resize(static_cast<size_t>(totalParticles_));
+    while (getParticleCount() > static_cast<size_t>(totalParticles_)) {
+        const size_t last = getParticleCount() - 1;
+        if (columns_[kRadialAccel][last] != 0.f || columns_[kTangentialAccel][last] != 0.f) --pulled_;
+        for (std::vector<float>& column : columns_) column.pop_back();
+    }
+}
+
+void ParticleSystem::removeParticle(size_t index) {
+    if (columns_[kRadialAccel][index] != 0.f || columns_[kTangentialAccel][index] != 0.f) --pulled_;
+    for (std::vector<float>& column : columns_) {
+        column[index] = column.back();
+        column.pop_back();
+    }
+}
+
+void ParticleSystem::clearParticles() {
+    for (std::vector<float>& column : columns_) column.clear();
+    pulled_ = 0;
+}
+
+const std::vector<ParticleSystem::Particle>& ParticleSystem::getParticles() const {
+    view_.resize(getParticleCount());
+    for (size_t i = 0; i < view_.size(); ++i) {
+        auto at = [this, i](Column c) { return columns_[c][i]; };
+        Particle& p = view_[i];
+        p.pos = {at(kPosX), at(kPosY)};
+        p.startPos = {at(kStartX), at(kStartY)};
+        p.dir = {at(kDirX), at(kDirY)};
+        p.color = {at(kRed), at(kGreen), at(kBlue), at(kAlpha)};
+        p.deltaColor = {at(kDeltaRed), at(kDeltaGreen), at(kDeltaBlue), at(kDeltaAlpha)};
+        p.size = at(kSize);
+        p.deltaSize = at(kDeltaSize);
+        p.rotation = at(kRotation);
+        p.deltaRotation = at(kDeltaRotation);
+        p.timeToLive = at(kTimeToLive);
+        p.radialAccel = at(kRadialAccel);
+        p.tangentialAccel = at(kTangentialAccel);
+    }
+    return view_;
 }
 
 void ParticleSystem::stopSystem() {
@@ -230,7 +267,7 @@ void ParticleSystem::resetSystem() {
     active_ = true;
     elapsed_ = 0.f;
     emitCounter_ = 0.f;
-    particles_.clear();
+    clearParticles();
 }
 
 Vec2 ParticleSystem::emitterPosition() const {
@@ -283,7 +320,13 @@ void ParticleSystem::addParticle() {
     p.radialAccel = radialAccel_ + radialAccelVar_ * minus1To1();
     p.tangentialAccel = tangentialAccel_ + tangentialAccelVar_ * minus1To1();
     if (rotationIsDir_) p.rotation = -std::atan2(p.dir.y, p.dir.x) * 180.f / kPi;
-    particles_.push_back(p);
+    const float values[kColumnCount] = {
+        p.pos.x,        p.pos.y,        p.startPos.x,     p.startPos.y, p.dir.x,        p.dir.y,
+        p.color.r,      p.color.g,      p.color.b,        p.color.a,    p.deltaColor.r, p.deltaColor.g,
+        p.deltaColor.b, p.deltaColor.a, p.size,           p.deltaSize,  p.rotation,     p.deltaRotation,
+        p.timeToLive,   p.radialAccel,  p.tangentialAccel};
+    for (int c = 0; c < kColumnCount; ++c) columns_[size_t(c)].push_back(values[c]);
+    if (p.radialAccel != 0.f || p.tangentialAccel != 0.f) ++pulled_;
 }
 
 void ParticleSystem::update(float dt) {
@@ -301,48 +344,74 @@ void ParticleSystem::update(float dt) {
         if (duration_ < elapsed_) stopSystem();
     }
 
-    // Most effects have neither radial nor tangential pull: their particles skip the square
-    // root and divisions of the direction to the emitter (gravity alone gives the same sum).
-    const Vec2 gravityStep = gravity_ * dt;
-    for (size_t i = 0; i < particles_.size();) {
-        Particle& p = particles_[i];
-        p.timeToLive -= dt;
-        if (p.timeToLive <= 0.f) {
-            // Order does not matter for drawing additive sparks; swap-remove keeps it O(1).
-            particles_[i] = particles_.back();
-            particles_.pop_back();
-            continue;
-        }
-        if (p.radialAccel == 0.f && p.tangentialAccel == 0.f) {
-            p.dir += gravityStep;
-        } else {
-            Vec2 radial = p.pos.lengthSquared() > 0.f ? p.pos.normalized() : Vec2::ZERO;
-            const Vec2 tangential = Vec2(-radial.y, radial.x) * p.tangentialAccel;
-            radial *= p.radialAccel;
-            p.dir += (radial + tangential + gravity_) * dt;
-        }
-        p.pos += p.dir * dt;
-        p.color.r += p.deltaColor.r * dt;
-        p.color.g += p.deltaColor.g * dt;
-        p.color.b += p.deltaColor.b * dt;
-        p.color.a += p.deltaColor.a * dt;
-        p.size = std::max(0.f, p.size + p.deltaSize * dt);
-        p.rotation += p.deltaRotation * dt;
-        ++i;
+    // Aged first, all at once; then a particle that died gives its place to the last one,
+    // whose age is checked when its turn comes there. Each is aged once and the order is the
+    // one a single pass of age, swap-remove and move gave (for additive sparks order does not
+    // matter; swap-remove keeps it O(1)).
+    {
+        float* const age = columns_[kTimeToLive].data();
+        const size_t count = getParticleCount();
+        for (size_t i = 0; i < count; ++i) age[i] -= dt;
+    }
+    for (size_t i = 0; i < getParticleCount();) {
+        if (columns_[kTimeToLive][i] <= 0.f)
+            removeParticle(i);
+        else
+            ++i;
     }
 
-    if (!active_ && particles_.empty() && autoRemoveOnFinish_ && getParent()) {
+    // Each property of every particle in a straight loop of its own, which the compiler steps
+    // four particles at a time.
+    const size_t n = getParticleCount();
+    float* const posX = columns_[kPosX].data();
+    float* const posY = columns_[kPosY].data();
+    float* const dirX = columns_[kDirX].data();
+    float* const dirY = columns_[kDirY].data();
+    if (pulled_ == 0) {
+        // Most effects have neither radial nor tangential pull: gravity alone, the same sum
+        // without the direction to the emitter.
+        const Vec2 gravityStep = gravity_ * dt;
+        for (size_t i = 0; i < n; ++i) dirX[i] += gravityStep.x;
+        for (size_t i = 0; i < n; ++i) dirY[i] += gravityStep.y;
+    } else {
+        const float* const radialAccel = columns_[kRadialAccel].data();
+        const float* const tangentialAccel = columns_[kTangentialAccel].data();
+        for (size_t i = 0; i < n; ++i) {
+            const Vec2 pos{posX[i], posY[i]};
+            Vec2 radial = pos.lengthSquared() > 0.f ? pos.normalized() : Vec2::ZERO;
+            const Vec2 tangential = Vec2(-radial.y, radial.x) * tangentialAccel[i];
+            radial *= radialAccel[i];
+            const Vec2 step = (radial + tangential + gravity_) * dt;
+            dirX[i] += step.x;
+            dirY[i] += step.y;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) posX[i] += dirX[i] * dt;
+    for (size_t i = 0; i < n; ++i) posY[i] += dirY[i] * dt;
+    // value += delta * dt for the colour and the rotation; the size stops at 0.
+    for (Column c : {kRed, kGreen, kBlue, kAlpha, kRotation}) {
+        float* const value = columns_[c].data();
+        const float* const delta =
+            columns_[c == kRotation ? kDeltaRotation : Column(c + (kDeltaRed - kRed))].data();
+        for (size_t i = 0; i < n; ++i) value[i] += delta[i] * dt;
+    }
+    float* const size = columns_[kSize].data();
+    const float* const deltaSize = columns_[kDeltaSize].data();
+    for (size_t i = 0; i < n; ++i) size[i] = std::max(0.f, size[i] + deltaSize[i] * dt);
+
+    if (!active_ && getParticleCount() == 0 && autoRemoveOnFinish_ && getParent()) {
         unscheduleUpdate();
         removeFromParent();  // may delete this: nothing after it
     }
 }
 
 void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) {
-    if (!renderer.isDrawing() || particles_.empty()) return;
+    const size_t count = getParticleCount();
+    if (!renderer.isDrawing() || count == 0) return;
     command_.texture = texture_.get();
     command_.blend = blend_;
-    command_.vertices.resize(particles_.size() * 4);
-    command_.indices.resize(particles_.size() * 6);
+    command_.vertices.resize(count * 4);
+    command_.indices.resize(count * 6);
 
     // Particles left behind by a moving emitter are drawn where they were emitted; the
     // emitter's current scale and rotation still apply to them.
@@ -354,27 +423,30 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& transform) 
     const float opacity = getDisplayedOpacity() / 255.f;
 
     size_t n = 0;
-    for (const Particle& p : particles_) {
-        const float half = p.size / 2.f;
-        const float rad = -p.rotation * kPi / 180.f;
+    for (size_t at = 0; at < count; ++at) {
+        auto value = [this, at](Column c) { return columns_[c][at]; };
+        const Vec2 pos{value(kPosX), value(kPosY)};
+        const Vec2 startPos{value(kStartX), value(kStartY)};
+        const float half = value(kSize) / 2.f;
+        const float rad = -value(kRotation) * kPi / 180.f;
         const float cr = std::cos(rad), sr = std::sin(rad);
         const Vec2 corners[4] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
-        const float alpha = clamp01(p.color.a) * opacity;
+        const float alpha = clamp01(value(kAlpha)) * opacity;
         const float k = premultiply ? alpha : 1.f;
-        const Color4B c{static_cast<uint8_t>(clamp01(p.color.r) * k * 255.f + 0.5f),
-                        static_cast<uint8_t>(clamp01(p.color.g) * k * 255.f + 0.5f),
-                        static_cast<uint8_t>(clamp01(p.color.b) * k * 255.f + 0.5f),
+        const Color4B c{static_cast<uint8_t>(clamp01(value(kRed)) * k * 255.f + 0.5f),
+                        static_cast<uint8_t>(clamp01(value(kGreen)) * k * 255.f + 0.5f),
+                        static_cast<uint8_t>(clamp01(value(kBlue)) * k * 255.f + 0.5f),
                         static_cast<uint8_t>(alpha * 255.f + 0.5f)};
         for (int i = 0; i < 4; ++i) {
             const Vec2 local =
-                p.pos + Vec2(corners[i].x * cr - corners[i].y * sr, corners[i].x * sr + corners[i].y * cr);
+                pos + Vec2(corners[i].x * cr - corners[i].y * sr, corners[i].x * sr + corners[i].y * cr);
             Vec2 world;
             switch (positionType_) {
                 case PositionType::FREE:
-                    world = p.startPos + linear.apply(local);
+                    world = startPos + linear.apply(local);
                     break;
                 case PositionType::RELATIVE:
-                    world = parentToWorld.apply(p.startPos) + linear.apply(local);
+                    world = parentToWorld.apply(startPos) + linear.apply(local);
                     break;
                 case PositionType::GROUPED:
                     world = transform.apply(local);

@@ -8,6 +8,7 @@
 // Parameters read from the file may be changed afterwards; they apply to new particles.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,11 @@ public:
     // Starts over: no particles, emitting from now.
     void resetSystem();
     bool isActive() const { return active_; }
-    bool isFull() const { return particles_.size() >= static_cast<size_t>(totalParticles_); }
-    size_t getParticleCount() const { return particles_.size(); }
-    const std::vector<Particle>& getParticles() const { return particles_; }
+    bool isFull() const { return getParticleCount() >= static_cast<size_t>(totalParticles_); }
+    size_t getParticleCount() const { return columns_[kTimeToLive].size(); }
+    // The live particles as they stand now (assembled from the columns they are kept in; valid
+    // until the next call or update).
+    const std::vector<Particle>& getParticles() const;
 
     // Removes itself from its parent once it has stopped and its last particle died.
     void setAutoRemoveOnFinish(bool remove) { autoRemoveOnFinish_ = remove; }
@@ -119,9 +122,39 @@ public:
 
 private:
     void addParticle();
+    void removeParticle(size_t index);
+    void clearParticles();
     Vec2 emitterPosition() const;
 
-    std::vector<Particle> particles_;
+    // The live particles, one column of floats per property (index i is particle i), so that
+    // an update steps each property of every particle in one straight loop.
+    enum Column {
+        kPosX,
+        kPosY,
+        kStartX,
+        kStartY,
+        kDirX,
+        kDirY,
+        kRed,
+        kGreen,
+        kBlue,
+        kAlpha,
+        kDeltaRed,
+        kDeltaGreen,
+        kDeltaBlue,
+        kDeltaAlpha,
+        kSize,
+        kDeltaSize,
+        kRotation,
+        kDeltaRotation,
+        kTimeToLive,
+        kRadialAccel,
+        kTangentialAccel,
+        kColumnCount
+    };
+    std::array<std::vector<float>, kColumnCount> columns_;
+    size_t pulled_ = 0;                   // live particles with a radial or tangential acceleration
+    mutable std::vector<Particle> view_;  // getParticles()
     int totalParticles_ = 0;
     float emissionRate_ = 0.f;
     float emitCounter_ = 0.f;

@@ -2,6 +2,7 @@
 // loading, finishing and auto-removal, determinism, and drawing (headless and not).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -130,6 +131,86 @@ TEST_F(ParticleSystemTest, GravityModeMotionColourAndSize) {
     ASSERT_EQ(ps->getParticleCount(), 1u);
     EXPECT_NEAR(ps->getParticles()[0].dir.x, 100.f + 50.f * (1.f + kDt), 0.01f);
     EXPECT_NEAR(ps->getParticles()[0].dir.y, 0.f, 0.01f);
+}
+
+// Frame by frame, every particle steps by the laws alone, whatever dies around it: each one
+// (told apart by its own spin rate) is aged by dt, pulled (gravity, and radial and
+// tangential acceleration when it has them), moved by its new velocity and changes colour,
+// size and spin by its deltas; the dead leave, their places taken by the last particle, and
+// a lowered cap drops the last ones (checked once emission has stopped). Lives, angles, accelerations and
+// colours vary, so particles die at different frames and some have a pull while others have none.
+TEST_F(ParticleSystemTest, EachParticleStepsByItsOwnValuesThroughDeathsAndALoweredCap) {
+    for (bool pulled : {false, true}) {
+        SCOPED_TRACE(pulled ? "with pull" : "gravity only");
+        ValueMap dict = singleParticle();
+        dict["maxParticles"] = Value(40);
+        dict["particleLifespan"] = Value(0.5);
+        dict["particleLifespanVariance"] = Value(0.4);
+        dict["speed"] = Value(80.0);
+        dict["speedVariance"] = Value(40.0);
+        dict["angleVariance"] = Value(180.0);
+        dict["sourcePositionVariancex"] = Value(30.0);
+        dict["sourcePositionVariancey"] = Value(30.0);
+        dict["startColorVarianceRed"] = Value(0.5);
+        dict["rotationEnd"] = Value(90.0);
+        dict["rotationEndVariance"] = Value(45.0);
+        if (pulled) {
+            dict["radialAcceleration"] = Value(20.0);
+            dict["radialAccelVariance"] = Value(40.0);
+            dict["tangentialAcceleration"] = Value(10.0);
+        }
+        eng::RefPtr<ParticleSystem> ps(ParticleSystem::createWithDictionary(dict, ""));
+        ASSERT_TRUE(ps);
+        for (int frame = 0; frame < 20; ++frame) ps->update(kDt);
+        // From here on nothing new is emitted, so every particle is one of the frame before.
+        ps->stopSystem();
+        ASSERT_GT(ps->getParticleCount(), 12u);
+        int deaths = 0;
+        for (int frame = 20; frame < 80; ++frame) {
+            if (frame == 30) {
+                ps->setTotalParticles(10);
+                EXPECT_EQ(ps->getParticleCount(), 10u);
+            }
+            const std::vector<ParticleSystem::Particle> before = ps->getParticles();
+            ps->update(kDt);
+            const std::vector<ParticleSystem::Particle>& after = ps->getParticles();
+            // The survivors in the order the swap-removal leaves them, then the new ones.
+            std::vector<ParticleSystem::Particle> expected = before;
+            for (auto& q : expected) q.timeToLive -= kDt;
+            for (size_t i = 0; i < expected.size();) {
+                if (expected[i].timeToLive <= 0.f) {
+                    expected[i] = expected.back();
+                    expected.pop_back();
+                    ++deaths;
+                } else {
+                    ++i;
+                }
+            }
+            ASSERT_EQ(expected.size(), after.size()) << "frame " << frame;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                ParticleSystem::Particle& q = expected[i];
+                const ParticleSystem::Particle& got = after[i];
+                ASSERT_EQ(got.deltaRotation, q.deltaRotation) << "frame " << frame << " particle " << i;
+                EXPECT_EQ(got.startPos, q.startPos);
+                eng::Vec2 radial = q.pos.lengthSquared() > 0.f ? q.pos.normalized() : eng::Vec2::ZERO;
+                const eng::Vec2 tangential = eng::Vec2(-radial.y, radial.x) * q.tangentialAccel;
+                radial *= q.radialAccel;
+                q.dir += (radial + tangential + ps->getGravity()) * kDt;
+                q.pos += q.dir * kDt;
+                EXPECT_EQ(got.timeToLive, q.timeToLive);
+                EXPECT_EQ(got.dir, q.dir);
+                EXPECT_EQ(got.pos, q.pos);
+                EXPECT_EQ(got.color.r, q.color.r + q.deltaColor.r * kDt);
+                EXPECT_EQ(got.color.a, q.color.a + q.deltaColor.a * kDt);
+                EXPECT_EQ(got.size, std::max(0.f, q.size + q.deltaSize * kDt));
+                EXPECT_EQ(got.rotation, q.rotation + q.deltaRotation * kDt);
+                EXPECT_EQ(got.deltaColor.r, q.deltaColor.r);
+                EXPECT_EQ(got.radialAccel, q.radialAccel);
+            }
+        }
+        EXPECT_GE(deaths, 10);
+        EXPECT_EQ(ps->getParticleCount(), 0u);
+    }
 }
 
 TEST_F(ParticleSystemTest, RadialAccelerationPushesOutwardsAndTangentialSideways) {
