@@ -26,9 +26,12 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
+// What std::filesystem::exists answers (stat follows links; any failure is "no"), without
+// making a path of the name first: a level looks up some seventy files, and splitting each
+// name into its parts cost more than the stat.
 bool exists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 }  // namespace
 

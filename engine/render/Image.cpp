@@ -1,6 +1,7 @@
 #include "engine/render/Image.h"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -170,7 +171,47 @@ bool decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, std::
 }
 
 // The header's size only: the signature and the header chunk (its checksum included).
+// A plainly sound header says its size without a decoder: the signature, then an IHDR chunk of
+// 13 bytes whose CRC matches, up to 2^24 pixels on a side, a colour type with a bit depth it
+// allows, the one compression and filter method, no or Adam7 interlacing. A headless level
+// reads some fifty headers, and libspng's context cost more than the rest of each picture's
+// load. Anything else goes to libspng, which accepts all of these and names what is wrong with
+// the rest.
+bool plainPngSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
+    if (size < 33 || !isPng(data, size)) return false;
+    auto bigEndian = [data](size_t at) {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+               data[at + 3];
+    };
+    if (bigEndian(8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    if (crc32(crc32(0L, nullptr, 0), data + 12, 17) != bigEndian(29)) return false;
+    const uint32_t w = bigEndian(16), h = bigEndian(20);
+    if (w == 0 || h == 0 || w > (1u << 24) || h > (1u << 24)) return false;
+    const uint8_t depth = data[24];
+    bool depthFits = false;
+    switch (data[25]) {  // the colour type
+        case 0:
+            depthFits = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+            break;
+        case 2:
+        case 4:
+        case 6:
+            depthFits = depth == 8 || depth == 16;
+            break;
+        case 3:
+            depthFits = depth == 1 || depth == 2 || depth == 4 || depth == 8;
+            break;
+        default:
+            break;
+    }
+    if (!depthFits || data[26] != 0 || data[27] != 0 || data[28] > 1) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 bool pngSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, std::string& error) {
+    if (plainPngSize(data, size, width, height)) return true;
     spng_ctx* ctx = spng_ctx_new(0);
     if (!ctx) {
         error = "out of memory";
