@@ -74,6 +74,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveARestart) {
 TEST_F(SettingsStoreTest, LeftoverTemporaryFileFromACrashIsIgnored) {
     SettingsStore* s = SettingsStore::getInstance();
     s->setIntegerForKey("coins", 10);
+    s->flush();
     // A crash between writing the temporary file and renaming it leaves this behind.
     writeRaw(s->filePath() + ".tmp", "# jumpgame settings 1\ncoins=99");
     s = restart();
