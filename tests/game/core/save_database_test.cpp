@@ -468,6 +468,30 @@ TEST_F(SaveDatabaseAccess, SearchReturnsTheLastMatchingRow) {
     EXPECT_EQ(db->searchStringDataFromTable("keyAndValue", "value", "key", "nosuchkey"), "");
 }
 
+namespace {
+
+// The value of the last row whose key matches the pattern with SQLite's own "like", read from
+// the committed file by a connection of its own.
+std::string likeAnswer(const std::string& path, const std::string& table, const std::string& column,
+                       const std::string& keyColumn, const std::string& pattern) {
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = "select \"" + column + "\" from " + table + " where \"" + keyColumn + "\" like ?";
+    EXPECT_EQ(sqlite3_prepare_v2(other, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+    sqlite3_bind_text(stmt, 1, pattern.c_str(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+    std::string last;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        last = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(other);
+    return last;
+}
+
+}  // namespace
+
 // A bracket answers its searches from one read of the table: the answers must be those of
 // SQLite's own "like" over the same rows (last match, letter case, nulls, numbers, non-ASCII
 // keys, wildcards), and must follow the bracket's own writes and other connections' writes
@@ -480,24 +504,10 @@ TEST_F(SaveDatabaseAccess, SearchesAnswerAsTheirSelectWould) {
     ASSERT_TRUE(db->openMySqlite("jump.mqa"));
     const std::vector<std::string> patterns = {"coin", "COIN", "7", "7.0",   "ärger",  "Ärger",       "a_b",
                                                "a%",   "%",    "",  "ÄRGER", "nosuch", "bodyPowerNum"};
-    auto sqlAnswer = [&](const std::string& pattern) {
-        sqlite3* other = nullptr;
-        sqlite3_open_v2(savePath.c_str(), &other, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(other, "select value from keyAndValue where key like ?", -1, &stmt, nullptr);
-        sqlite3_bind_text(stmt, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
-        std::string last;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(stmt, 0);
-            last = text ? reinterpret_cast<const char*>(text) : "";
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(other);
-        return last;
-    };
     std::vector<std::string> expected;
     db->closeMySqlite();  // the other connection reads the committed file
-    for (const std::string& p : patterns) expected.push_back(sqlAnswer(p));
+    for (const std::string& p : patterns)
+        expected.push_back(likeAnswer(savePath, "keyAndValue", "value", "key", p));
     ASSERT_TRUE(db->openMySqlite("jump.mqa"));
     for (size_t i = 0; i < patterns.size(); ++i) {
         SCOPED_TRACE("pattern \"" + patterns[i] + "\"");
@@ -530,30 +540,6 @@ TEST_F(SaveDatabaseAccess, SearchesAnswerAsTheirSelectWould) {
     ASSERT_TRUE(db->openMySqlite("jump.mqa"));
     EXPECT_EQ(db->searchIntDataFromTable("keyAndValue", "value", "key", "bodyPowerNum"), 21);
 }
-
-namespace {
-
-// The value of the last row whose key matches the pattern with SQLite's own "like", read from
-// the committed file by a connection of its own.
-std::string likeAnswer(const std::string& path, const std::string& table, const std::string& column,
-                       const std::string& keyColumn, const std::string& pattern) {
-    sqlite3* other = nullptr;
-    sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = "select \"" + column + "\" from " + table + " where \"" + keyColumn + "\" like ?";
-    EXPECT_EQ(sqlite3_prepare_v2(other, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
-    sqlite3_bind_text(stmt, 1, pattern.c_str(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
-    std::string last;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        last = text ? reinterpret_cast<const char*>(text) : "";
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(other);
-    return last;
-}
-
-}  // namespace
 
 // Every key of every table, by every pair of columns the game reads them by, as stored and in
 // other letter cases, with keys that come twice: each search answers as SQLite's "like" does.
